@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/input/EventListener.h"
+
+#include <map>
+#include <vector>
+
+namespace engine {
+
+class Node;
+
+// Hands touches and keys to listeners. Order: fixed priorities below 0, then
+// scene-graph listeners front to back (the node drawn last first), then fixed
+// priorities above 0. One-by-one touch listeners go before all-at-once ones.
+// A listener whose node is paused, hidden or outside the running scene gets
+// nothing; while a transition runs, nobody does.
+class EventDispatcher {
+public:
+    ~EventDispatcher();
+    void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
+    // `owner` (optional) ties the listener's life and liveness to a node.
+    void addEventListenerWithFixedPriority(EventListener* listener, int priority, Node* owner = nullptr);
+    void removeEventListener(EventListener* listener);
+    void removeEventListenersForTarget(Node* node);
+    void removeAllEventListeners();
+    void setEnabled(bool on) { m_enabled = on; }
+    bool isEnabled() const { return m_enabled; }
+    size_t listenerCount() const;
+
+    // Input from the backend, in frame pixels (y down).
+    void touchBegan(int id, Vec2 viewPoint);
+    void touchMoved(int id, Vec2 viewPoint);
+    void touchEnded(int id, Vec2 viewPoint);
+    void touchCancelled(int id, Vec2 viewPoint);
+    void keyPressed(KeyCode key);
+    void keyReleased(KeyCode key);
+    // Ends every touch in progress (focus lost, scene change).
+    void cancelAllTouches();
+
+private:
+    enum class Phase { Began, Moved, Ended, Cancelled };
+    void dispatchTouch(Phase phase, int id, Vec2 viewPoint);
+    std::vector<EventListener*> orderedListeners(EventListener::Type type);
+    bool isLive(const EventListener* l) const;
+    void compact();
+
+    std::vector<RefPtr<EventListener>> m_listeners;
+    std::map<int, RefPtr<Touch>> m_touches;
+    int m_dispatching = 0;
+    bool m_enabled = true;
+};
+
+} // namespace engine
