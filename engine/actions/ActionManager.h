@@ -2,6 +2,7 @@
 
 #include "engine/actions/Action.h"
 
+#include <cstddef>
 #include <unordered_map>
 #include <vector>
 

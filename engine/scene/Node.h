@@ -11,8 +11,21 @@
 namespace engine {
 
 class Action;
+class PhysicsBody;
 class Renderer;
 class Scene;
+class Node;
+
+// Something a module attaches to a node (the physics body). The node keeps a
+// reference and tells it when it enters or leaves a running scene and when it
+// is cleaned up or destroyed.
+class NodeAttachment : public Ref {
+public:
+    virtual void onNodeEnter(Node* node) { (void)node; }
+    virtual void onNodeExit(Node* node) { (void)node; }
+    // The node is going away or dropping the attachment; forget it.
+    virtual void detachFromNode(Node* node) = 0;
+};
 
 // A node of the scene graph. Children are kept sorted by z-order, then by the
 // order in which they were added. Positions are in the parent's space with y up.
@@ -149,6 +162,16 @@ public:
     void unschedule(const std::string& key);
     void unscheduleAllCallbacks();
 
+    // --- physics -------------------------------------------------------------
+    void setPhysicsBody(NodeAttachment* body);
+    NodeAttachment* getPhysicsAttachment() const { return m_physicsBody.get(); }
+    // Typed access where the physics module's header is included.
+    template <class T = PhysicsBody>
+    T* getPhysicsBody() const
+    {
+        return static_cast<T*>(m_physicsBody.get());
+    }
+
     // --- drawing -------------------------------------------------------------
     // Walks this node and its children in drawing order.
     virtual void visit(Renderer& renderer, const AffineTransform& parentTransform, float parentOpacity,
@@ -191,6 +214,7 @@ private:
     bool m_running = false;
     bool m_paused = false;
     bool m_updateScheduled = false;
+    RefPtr<NodeAttachment> m_physicsBody;
 };
 
 // Creates a node subclass the engine way: allocate, then init(); a failed init

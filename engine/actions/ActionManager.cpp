@@ -1,0 +1,157 @@
+#include "engine/actions/ActionManager.h"
+
+#include "engine/scene/Node.h"
+
+#include <algorithm>
+
+namespace engine {
+
+ActionManager::~ActionManager() { removeAllActions(); }
+
+ActionManager::Entry* ActionManager::find(const Node* target) const
+{
+    auto it = m_byTarget.find(target);
+    return it == m_byTarget.end() ? nullptr : it->second;
+}
+
+void ActionManager::addAction(Action* action, Node* target)
+{
+    Entry* e = find(target);
+    if (!e) {
+        e = new Entry;
+        e->target = target;
+        target->retain();
+        m_entries.push_back(e);
+        m_byTarget[target] = e;
+    }
+    e->actions.emplace_back(action);
+    action->startWithTarget(target);
+}
+
+void ActionManager::removeAction(Action* action)
+{
+    if (!action || !action->getTarget())
+        return;
+    Entry* e = find(action->getTarget());
+    if (!e)
+        return;
+    for (auto& a : e->actions)
+        if (a.get() == action) {
+            RefPtr<Action> keep = a;
+            a->stop();
+            a.reset();
+        }
+    if (!m_updating)
+        compact();
+}
+
+void ActionManager::removeAllActionsFromTarget(Node* target)
+{
+    Entry* e = find(target);
+    if (!e)
+        return;
+    for (auto& a : e->actions)
+        if (a) {
+            RefPtr<Action> keep = a;
+            a->stop();
+            a.reset();
+        }
+    e->removed = true;
+    m_byTarget.erase(target);
+    if (!m_updating)
+        compact();
+}
+
+void ActionManager::removeActionByTag(int tag, Node* target)
+{
+    Entry* e = find(target);
+    if (!e)
+        return;
+    for (auto& a : e->actions)
+        if (a && a->getTag() == tag) {
+            RefPtr<Action> keep = a;
+            a->stop();
+            a.reset();
+            break;
+        }
+    if (!m_updating)
+        compact();
+}
+
+Action* ActionManager::getActionByTag(int tag, const Node* target) const
+{
+    Entry* e = find(target);
+    if (!e)
+        return nullptr;
+    for (auto& a : e->actions)
+        if (a && a->getTag() == tag)
+            return a.get();
+    return nullptr;
+}
+
+size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const
+{
+    Entry* e = find(target);
+    if (!e)
+        return 0;
+    return static_cast<size_t>(std::count_if(e->actions.begin(), e->actions.end(), [](auto& a) { return a; }));
+}
+
+void ActionManager::removeAllActions()
+{
+    std::vector<Node*> targets;
+    for (Entry* e : m_entries)
+        if (!e->removed)
+            targets.push_back(e->target);
+    for (Node* t : targets)
+        removeAllActionsFromTarget(t);
+}
+
+void ActionManager::update(float dt)
+{
+    m_updating = true;
+    // Entries and actions added during the loop start stepping next frame.
+    size_t count = m_entries.size();
+    for (size_t i = 0; i < count; ++i) {
+        Entry* e = m_entries[i];
+        if (e->removed || !e->target->isActive())
+            continue;
+        size_t n = e->actions.size();
+        for (size_t j = 0; j < n && !e->removed; ++j) {
+            RefPtr<Action> a = e->actions[j];
+            if (!a)
+                continue;
+            a->step(dt);
+            if (a->isDone() && !e->removed && j < e->actions.size() && e->actions[j] == a) {
+                a->stop();
+                e->actions[j].reset();
+            }
+        }
+    }
+    m_updating = false;
+    compact();
+}
+
+void ActionManager::compact()
+{
+    for (Entry* e : m_entries)
+        std::erase_if(e->actions, [](auto& a) { return !a; });
+    std::vector<Entry*> dead;
+    std::erase_if(m_entries, [&](Entry* e) {
+        if (e->removed || e->actions.empty()) {
+            dead.push_back(e);
+            return true;
+        }
+        return false;
+    });
+    for (Entry* e : dead) {
+        if (!e->removed)
+            m_byTarget.erase(e->target);
+        Node* t = e->target;
+        delete e;
+        // Last: releasing may destroy the node, which calls back into us.
+        t->release();
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,258 @@
+#include "engine/actions/Actions.h"
+
+#include "engine/scene/Node.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+// --- MoveBy / MoveTo ----------------------------------------------------------
+
+RefPtr<MoveBy> MoveBy::create(float duration, const Vec2& delta) { return RefPtr<MoveBy>::adopt(new MoveBy(duration, delta)); }
+
+void MoveBy::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    m_applied = Vec2::ZERO;
+}
+
+void MoveBy::update(float t)
+{
+    if (!m_target)
+        return;
+    // Apply only this move's own change since the last step; the last step
+    // lands exactly on the whole displacement.
+    Vec2 want = t >= 1.f ? m_delta : m_delta * t;
+    Vec2 change = want - m_applied;
+    m_applied = want;
+    m_target->setPosition(m_target->getPosition() + change);
+}
+
+RefPtr<MoveTo> MoveTo::create(float duration, const Vec2& position)
+{
+    return RefPtr<MoveTo>::adopt(new MoveTo(duration, position));
+}
+
+void MoveTo::startWithTarget(Node* target)
+{
+    MoveBy::startWithTarget(target);
+    m_delta = target ? m_end - target->getPosition() : Vec2::ZERO;
+}
+
+// --- ScaleTo ------------------------------------------------------------------------
+
+RefPtr<ScaleTo> ScaleTo::create(float duration, float scale) { return create(duration, scale, scale); }
+
+RefPtr<ScaleTo> ScaleTo::create(float duration, float sx, float sy)
+{
+    return RefPtr<ScaleTo>::adopt(new ScaleTo(duration, sx, sy));
+}
+
+void ScaleTo::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    m_startX = target->getScaleX();
+    m_startY = target->getScaleY();
+}
+
+void ScaleTo::update(float t)
+{
+    if (m_target)
+        m_target->setScale(m_startX + (m_endX - m_startX) * t, m_startY + (m_endY - m_startY) * t);
+}
+
+// --- RotateBy ------------------------------------------------------------------------
+
+RefPtr<RotateBy> RotateBy::create(float duration, float degrees)
+{
+    return RefPtr<RotateBy>::adopt(new RotateBy(duration, degrees));
+}
+
+void RotateBy::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    m_start = target->getRotation();
+}
+
+void RotateBy::update(float t)
+{
+    if (m_target)
+        m_target->setRotation(m_start + m_delta * t);
+}
+
+// --- fades ------------------------------------------------------------------------------
+
+RefPtr<FadeTo> FadeTo::create(float duration, uint8_t opacity) { return RefPtr<FadeTo>::adopt(new FadeTo(duration, opacity)); }
+
+void FadeTo::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    m_from = target->getOpacity();
+}
+
+void FadeTo::update(float t)
+{
+    if (m_target)
+        m_target->setOpacity(static_cast<uint8_t>(std::lround(m_from + (static_cast<float>(m_to) - m_from) * t)));
+}
+
+RefPtr<FadeIn> FadeIn::create(float duration) { return RefPtr<FadeIn>::adopt(new FadeIn(duration)); }
+RefPtr<FadeOut> FadeOut::create(float duration) { return RefPtr<FadeOut>::adopt(new FadeOut(duration)); }
+
+RefPtr<DelayTime> DelayTime::create(float duration) { return RefPtr<DelayTime>::adopt(new DelayTime(duration)); }
+
+// --- instants -----------------------------------------------------------------------------
+
+RefPtr<Show> Show::create() { return RefPtr<Show>::adopt(new Show()); }
+void Show::update(float)
+{
+    if (m_target)
+        m_target->setVisible(true);
+}
+
+RefPtr<Hide> Hide::create() { return RefPtr<Hide>::adopt(new Hide()); }
+void Hide::update(float)
+{
+    if (m_target)
+        m_target->setVisible(false);
+}
+
+RefPtr<CallFunc> CallFunc::create(std::function<void()> fn) { return RefPtr<CallFunc>::adopt(new CallFunc(std::move(fn))); }
+
+void CallFunc::update(float)
+{
+    if (!m_fn)
+        return;
+    RefPtr<Node> keep(m_target);
+    // Copy: the call may stop this very action and free the function.
+    auto fn = m_fn;
+    fn();
+}
+
+// --- Sequence -------------------------------------------------------------------------------
+
+RefPtr<Sequence> Sequence::create(std::initializer_list<RefPtr<FiniteTimeAction>> actions)
+{
+    return create(std::vector<RefPtr<FiniteTimeAction>>(actions));
+}
+
+RefPtr<Sequence> Sequence::create(std::vector<RefPtr<FiniteTimeAction>> actions)
+{
+    return RefPtr<Sequence>::adopt(new Sequence(std::move(actions)));
+}
+
+Sequence::Sequence(std::vector<RefPtr<FiniteTimeAction>> actions) : ActionInterval(0)
+{
+    for (auto& a : actions)
+        if (a) {
+            m_duration += a->getDuration();
+            m_actions.push_back(a);
+        }
+}
+
+RefPtr<Action> Sequence::clone() const
+{
+    std::vector<RefPtr<FiniteTimeAction>> copies;
+    for (auto& a : m_actions) {
+        RefPtr<Action> c = a->clone();
+        copies.emplace_back(static_cast<FiniteTimeAction*>(c.get()));
+    }
+    return create(std::move(copies));
+}
+
+void Sequence::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    m_index = 0;
+    m_current = nullptr;
+    startCurrent();
+}
+
+void Sequence::startCurrent()
+{
+    if (m_index < m_actions.size()) {
+        m_current = m_actions[m_index];
+        m_current->startWithTarget(m_target);
+    } else {
+        m_current = nullptr;
+    }
+}
+
+void Sequence::step(float dt)
+{
+    // Instants after an action run in the frame that action ends; time an
+    // interval overran carries into the next one.
+    m_elapsed += dt;
+    m_firstTick = false;
+    Node* target = m_target;
+    float left = dt;
+    bool first = true;
+    while (m_current) {
+        RefPtr<FiniteTimeAction> cur = m_current;
+        auto* interval = dynamic_cast<ActionInterval*>(cur.get());
+        if (interval && !first && interval->getDuration() > 0 && left <= kEpsilon)
+            return;
+        cur->step(left);
+        first = false;
+        if (m_target != target || m_current != cur)
+            return; // stopped or restarted from inside a callback
+        if (!cur->isDone())
+            return;
+        if (interval)
+            left = std::max(0.f, interval->getElapsed() - interval->getDuration());
+        ++m_index;
+        startCurrent();
+    }
+}
+
+void Sequence::stop()
+{
+    if (m_current)
+        m_current->stop();
+    m_current = nullptr;
+    m_index = m_actions.size();
+    ActionInterval::stop();
+}
+
+// --- RepeatForever -------------------------------------------------------------------------------
+
+RefPtr<RepeatForever> RepeatForever::create(const RefPtr<FiniteTimeAction>& action)
+{
+    return RefPtr<RepeatForever>::adopt(new RepeatForever(action));
+}
+
+void RepeatForever::startWithTarget(Node* target)
+{
+    Action::startWithTarget(target);
+    RefPtr<Action> c = m_inner->clone();
+    m_current = static_cast<FiniteTimeAction*>(c.get());
+    m_current->startWithTarget(target);
+}
+
+void RepeatForever::step(float dt)
+{
+    if (!m_current)
+        return;
+    Node* target = m_target;
+    RefPtr<FiniteTimeAction> cur = m_current;
+    cur->step(dt);
+    if (m_target != target || m_current != cur)
+        return;
+    if (cur->isDone()) {
+        // Start the next round; a zero-length body waits for the next frame.
+        RefPtr<Action> c = m_inner->clone();
+        m_current = static_cast<FiniteTimeAction*>(c.get());
+        m_current->startWithTarget(m_target);
+    }
+}
+
+void RepeatForever::stop()
+{
+    if (m_current)
+        m_current->stop();
+    m_current = nullptr;
+    Action::stop();
+}
+
+} // namespace engine

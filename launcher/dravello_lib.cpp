@@ -1,0 +1,1 @@
+// The library start hook lives with the game.
