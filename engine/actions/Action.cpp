@@ -20,10 +20,7 @@ void ActionInterval::step(float dt)
         m_elapsed = 0;
     }
     m_elapsed += dt;
-    float t = m_duration <= 0 ? 1.f : std::clamp(m_elapsed / m_duration, 0.f, 1.f);
-    if (m_elapsed >= m_duration - kEpsilon)
-        t = 1.f;
-    update(t);
+    update(m_elapsed >= m_duration - kEpsilon ? 1.f : std::max(m_elapsed / m_duration, 0.f));
 }
 
 void ActionInstant::step(float)

@@ -36,11 +36,8 @@ void ActionManager::removeAction(Action* action)
     if (!e)
         return;
     for (auto& a : e->actions)
-        if (a.get() == action) {
-            RefPtr<Action> keep = a;
-            a->stop();
-            a.reset();
-        }
+        if (a.get() == action)
+            retire(a);
     if (!m_updating)
         compact();
 }
@@ -51,15 +48,12 @@ void ActionManager::removeAllActionsFromTarget(Node* target)
     if (!e)
         return;
     for (auto& a : e->actions)
-        if (a) {
-            RefPtr<Action> keep = a;
-            a->stop();
-            a.reset();
-        }
+        if (a)
+            retire(a);
     e->removed = true;
     m_byTarget.erase(target);
     if (!m_updating)
-        compact();
+        dropEntry(e);
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target)
@@ -69,9 +63,7 @@ void ActionManager::removeActionByTag(int tag, Node* target)
         return;
     for (auto& a : e->actions)
         if (a && a->getTag() == tag) {
-            RefPtr<Action> keep = a;
-            a->stop();
-            a.reset();
+            retire(a);
             break;
         }
     if (!m_updating)
@@ -107,6 +99,17 @@ void ActionManager::removeAllActions()
         removeAllActionsFromTarget(t);
 }
 
+void ActionManager::retire(RefPtr<Action>& slot)
+{
+    slot->stop();
+    // An action removed while the manager steps (from a callback, maybe its
+    // own) stays alive until the step is over.
+    if (m_updating)
+        m_graveyard.push_back(std::move(slot));
+    slot.reset();
+    m_dirty = true;
+}
+
 void ActionManager::update(float dt)
 {
     m_updating = true;
@@ -118,22 +121,34 @@ void ActionManager::update(float dt)
             continue;
         size_t n = e->actions.size();
         for (size_t j = 0; j < n && !e->removed; ++j) {
-            RefPtr<Action> a = e->actions[j];
+            Action* a = e->actions[j].get();
             if (!a)
                 continue;
             a->step(dt);
-            if (a->isDone() && !e->removed && j < e->actions.size() && e->actions[j] == a) {
-                a->stop();
-                e->actions[j].reset();
-            }
+            if (a->isDone() && !e->removed && e->actions[j].get() == a)
+                retire(e->actions[j]);
         }
     }
     m_updating = false;
-    compact();
+    m_graveyard.clear();
+    if (m_dirty)
+        compact();
+}
+
+void ActionManager::dropEntry(Entry* e)
+{
+    // Outside a step one entry goes at once, keeping the others' order.
+    auto it = std::find(m_entries.begin(), m_entries.end(), e);
+    if (it != m_entries.end())
+        m_entries.erase(it);
+    Node* t = e->target;
+    delete e;
+    t->release();
 }
 
 void ActionManager::compact()
 {
+    m_dirty = false;
     for (Entry* e : m_entries)
         std::erase_if(e->actions, [](auto& a) { return !a; });
     std::vector<Entry*> dead;

@@ -34,10 +34,14 @@ private:
     };
     Entry* find(const Node* target) const;
     void compact();
+    void retire(RefPtr<Action>& slot);
+    void dropEntry(Entry* e);
 
     std::vector<Entry*> m_entries;
     std::unordered_map<const Node*, Entry*> m_byTarget;
     bool m_updating = false;
+    bool m_dirty = false;
+    std::vector<RefPtr<Action>> m_graveyard;
 };
 
 } // namespace engine

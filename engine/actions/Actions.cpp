@@ -94,7 +94,7 @@ void FadeTo::startWithTarget(Node* target)
 void FadeTo::update(float t)
 {
     if (m_target)
-        m_target->setOpacity(static_cast<uint8_t>(std::lround(m_from + (static_cast<float>(m_to) - m_from) * t)));
+        m_target->setOpacity(static_cast<uint8_t>(m_from + (static_cast<float>(m_to) - m_from) * t + 0.5f));
 }
 
 RefPtr<FadeIn> FadeIn::create(float duration) { return RefPtr<FadeIn>::adopt(new FadeIn(duration)); }

@@ -42,6 +42,8 @@ void Director::reset()
     }
     m_pendingCleanup.clear();
     m_dispatcher->cancelAllTouches();
+    m_dispatcher->removeAllEventListeners();
+    m_actionManager->removeAllActions();
     m_frameSize = {1280, 720};
     m_designSize = {1280, 720};
     m_contentScaleFactor = 1;

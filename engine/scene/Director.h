@@ -5,6 +5,7 @@
 #include "engine/scene/Scene.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -23,6 +24,19 @@ public:
     // Covers the design area with a colour (fades through black).
     virtual void drawCurtain(const Color4F& color) = 0;
     virtual void endFrame() = 0;
+};
+
+// The surface the game draws on: a window on the desktop, a memory surface
+// headless. The backend installs one before the application launches.
+class GLView : public Ref {
+public:
+    static RefPtr<GLView> create(const std::string& name) { return makeRef<GLView>(name); }
+    explicit GLView(std::string name) : m_name(std::move(name)) {}
+    const std::string& getViewName() const { return m_name; }
+    void setViewName(std::string name) { m_name = std::move(name); }
+
+private:
+    std::string m_name;
 };
 
 enum class TransitionType { None, Fade, CrossFade };
@@ -79,6 +93,8 @@ public:
     void drawScene();
     uint64_t getTotalFrames() const { return m_frames; }
 
+    void setOpenGLView(const RefPtr<GLView>& view) { m_view = view; }
+    GLView* getOpenGLView() const { return m_view.get(); }
     void setRenderSink(RenderSink* sink) { m_renderSink = sink; }
     RenderSink* getRenderSink() const { return m_renderSink; }
     Scheduler& getScheduler() { return *m_scheduler; }
@@ -125,6 +141,7 @@ private:
     uint64_t m_frames = 0;
 
     RenderSink* m_renderSink = nullptr;
+    RefPtr<GLView> m_view;
     Scheduler* m_scheduler;
     ActionManager* m_actionManager;
     EventDispatcher* m_dispatcher;
