@@ -1,0 +1,77 @@
+#pragma once
+
+#include "engine/render/Texture.h"
+#include "engine/scene/Node.h"
+
+#include <string>
+
+namespace engine {
+
+enum class TextHAlignment { LEFT, CENTER, RIGHT };
+enum class TextVAlignment { TOP, CENTER, BOTTOM };
+
+// TrueType text through SDL2_ttf. Sizes are design units. Lines break at "\n";
+// with a box (dimensions) the text also wraps at the box's width and is clipped
+// to its height, and the content size is the box. The text is rendered once
+// per change of text, font, size, box or alignment; colour and opacity are
+// vertex colours and cost nothing. Anchored at its centre by default.
+class Label : public Node {
+public:
+    // nullptr and a log line when the font cannot be opened.
+    static RefPtr<Label> createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                                       const Size& dimensions = Size::ZERO,
+                                       TextHAlignment hAlignment = TextHAlignment::LEFT,
+                                       TextVAlignment vAlignment = TextVAlignment::TOP);
+
+    Label();
+    ~Label() override;
+    bool init() override;
+
+    void setString(const std::string& text);
+    const std::string& getString() const { return m_text; }
+    // Another font file or size; false (label unchanged, log line) when it cannot be opened.
+    bool setTTF(const std::string& fontFile, float fontSize);
+    bool setFontSize(float fontSize) { return setTTF(m_fontFile, fontSize); }
+    float getFontSize() const { return m_fontSize; }
+    const std::string& getFontFile() const { return m_fontFile; }
+
+    // The box: wrap width and clip height in design units; 0 leaves that
+    // direction free (width 0: break only at "\n"; height 0: as high as the text).
+    void setDimensions(float width, float height);
+    Size getDimensions() const { return m_dimensions; }
+    void setAlignment(TextHAlignment h);
+    void setAlignment(TextHAlignment h, TextVAlignment v);
+    void setHorizontalAlignment(TextHAlignment h) { setAlignment(h, m_vAlign); }
+    void setVerticalAlignment(TextVAlignment v) { setAlignment(m_hAlign, v); }
+    TextHAlignment getHorizontalAlignment() const { return m_hAlign; }
+    TextVAlignment getVerticalAlignment() const { return m_vAlign; }
+
+    // Colour of the glyphs; multiplies with the node's colour (setColor) and opacity.
+    void setTextColor(const Color4B& c) { m_textColor = c; }
+    const Color4B& getTextColor() const { return m_textColor; }
+
+    // Lines of the current text (wrapped lines included).
+    int getLineCount() const { return m_lineCount; }
+    // Height of one line of this font in design units.
+    float getLineHeight() const;
+    // The rendered text; nullptr while the text is empty.
+    Texture* getTexture() const { return m_texture.get(); }
+
+    void draw(Renderer& renderer, const AffineTransform& transform, float opacity, const Color3B& color) override;
+
+private:
+    void render();
+    std::string m_text;
+    std::string m_fontFile;
+    float m_fontSize = 12;
+    void* m_font = nullptr; // TTF_Font owned by the font cache
+    Size m_dimensions;
+    TextHAlignment m_hAlign = TextHAlignment::LEFT;
+    TextVAlignment m_vAlign = TextVAlignment::TOP;
+    Color4B m_textColor{255, 255, 255, 255};
+    RefPtr<Texture> m_texture;
+    Rect m_textRect; // where the texture lies in node space
+    int m_lineCount = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "engine/base/Types.h"
+#include "engine/render/BlendFunc.h"
+#include "engine/scene/Director.h"
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Texture;
+
+// A corner of what a node draws: position in the node's space (y up),
+// colour (tint and opacity already applied) and texture coordinates 0..1.
+struct Vertex {
+    Vec2 position;
+    Color4B color;
+    Vec2 texCoord;
+};
+
+// Counts of one frame.
+struct FrameStats {
+    int drawCalls = 0; // SDL_RenderGeometry calls
+    int quads = 0;     // textured quads (sprites, labels, particles)
+    int triangles = 0; // all triangles, quads included
+};
+
+// Draws scene graphs through one SDL renderer. Nodes hand it geometry in their
+// own space with their node-to-world transform; it maps design coordinates
+// (y up) to target pixels (y down) and collects consecutive geometry of the
+// same texture and blend into one SDL_RenderGeometry call.
+//
+// On a window or headless frame the mapping follows the director's view scale
+// and offset (letterboxing); render targets use a fixed mapping of their own.
+// Destroy a Renderer before its SDL_Renderer.
+class Renderer : public RenderSink {
+public:
+    explicit Renderer(SDL_Renderer* renderer);
+    // Fixed mapping: design units = target pixels, y up from the bottom of a
+    // target `targetHeight` pixels high.
+    Renderer(SDL_Renderer* renderer, float targetHeight);
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // --- RenderSink ------------------------------------------------------------------
+    void beginFrame() override;
+    void drawScene(Scene& scene, float opacity) override;
+    void drawCurtain(const Color4F& color) override;
+    void endFrame() override;
+
+    // --- geometry from nodes ------------------------------------------------------------
+    // One quad; corners in the order bottom-left, bottom-right, top-left, top-right.
+    void drawQuad(Texture* texture, const AffineTransform& transform, const Vertex quad[4],
+                  const BlendFunc& blend = BlendFunc::ALPHA);
+    // `count` quads, four vertices each, in the order of drawQuad.
+    void drawQuads(Texture* texture, const AffineTransform& transform, const Vertex* quads, size_t count,
+                   const BlendFunc& blend = BlendFunc::ALPHA);
+    // Indexed triangles; `texture` may be nullptr for plain colour.
+    void drawTriangles(Texture* texture, const AffineTransform& transform, const Vertex* vertices,
+                       size_t vertexCount, const int* indices, size_t indexCount,
+                       const BlendFunc& blend = BlendFunc::ALPHA);
+    // Restricts drawing to a rectangle in design coordinates (nested clips
+    // intersect) until the matching popClip.
+    void pushClip(const Rect& designRect);
+    void popClip();
+    // Sends the collected geometry now.
+    void flush();
+
+    // --- frame -----------------------------------------------------------------------
+    void setClearColor(const Color4B& c) { m_clearColor = c; }
+    // endFrame presents the frame (on by default; render targets turn it off).
+    void setPresentOnEndFrame(bool on) { m_present = on; }
+    const FrameStats& getFrameStats() const { return m_stats; }
+    // The counts of the last frame that ended.
+    const FrameStats& getLastFrameStats() const { return m_lastStats; }
+    // Design (y up) to target pixels (y down).
+    const AffineTransform& getViewTransform() const { return m_view; }
+    SDL_Renderer* getSDLRenderer() const { return m_renderer; }
+    // The target's size in pixels.
+    Size getOutputSize() const;
+
+    // --- screenshots --------------------------------------------------------------------
+    // The current target's pixels as a new 32-bit surface (free it with
+    // SDL_FreeSurface); nullptr with a log line on failure. Read before the
+    // frame is presented: a window's contents are undefined after that.
+    SDL_Surface* readPixels();
+    // readPixels() saved as PNG; false with a log line on failure.
+    bool saveScreenshot(const std::string& path);
+    // Saves the next frame as PNG at endFrame, just before it is presented.
+    void requestScreenshot(const std::string& path);
+    // Result of the last requested screenshot.
+    bool lastScreenshotSucceeded() const { return m_shotOk; }
+
+private:
+    void updateViewFromDirector();
+    void addTriangles(Texture* texture, const BlendFunc& blend, const AffineTransform& transform,
+                      const Vertex* vertices, size_t vertexCount, const int* indices, size_t indexCount);
+    void prepareBatch(Texture* texture, const BlendFunc& blend, size_t vertexCount);
+    void applyClip();
+
+    SDL_Renderer* m_renderer;
+    bool m_fixedView = false;
+    float m_targetHeight = 0;
+    AffineTransform m_view;
+    Color4B m_clearColor{0, 0, 0, 255};
+    bool m_present = true;
+
+    // The batch being collected.
+    Texture* m_batchTexture = nullptr;
+    SDL_BlendMode m_batchBlend = SDL_BLENDMODE_BLEND;
+    std::vector<SDL_Vertex> m_vertices;
+    std::vector<int> m_indices;
+
+    std::vector<SDL_Rect> m_clips;
+    FrameStats m_stats, m_lastStats;
+    std::string m_pendingShot;
+    bool m_shotOk = false;
+};
+
+} // namespace engine
