@@ -1,0 +1,76 @@
+#include "engine/platform/Backend.h"
+
+#include "engine/base/Log.h"
+#include "engine/platform/Application.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/FrameLoop.h"
+
+#include <SDL.h>
+
+namespace engine {
+
+Backend::~Backend() = default;
+
+bool Backend::makeRenderer(SDL_Renderer* sdl)
+{
+    m_renderer = std::make_unique<Renderer>(sdl);
+    Director::getInstance().setRenderSink(m_renderer.get());
+    return true;
+}
+
+void Backend::dropRenderer()
+{
+    if (Director::getInstance().getRenderSink() == m_renderer.get())
+        Director::getInstance().setRenderSink(nullptr);
+    m_renderer.reset();
+}
+
+bool Backend::saveScreenshot(const std::string& path)
+{
+    if (!m_renderer) {
+        log(LogLevel::Error, "Backend: no renderer, no screenshot");
+        return false;
+    }
+    return m_renderer->saveScreenshot(path);
+}
+
+int runApplication(Application& app, Backend& backend, const BackendConfig& config)
+{
+    app.initGLContextAttrs();
+    if (!backend.init(config))
+        return 1;
+    Director& director = Director::getInstance();
+    if (!app.applicationDidFinishLaunching()) {
+        log(LogLevel::Error, "Backend: the application did not launch");
+        backend.shutdown();
+        return 1;
+    }
+    FrameLoop loop;
+    bool wasAnimating = true;
+    while (!director.isEndRequested()) {
+        if (!backend.pumpEvents(&app))
+            break;
+        if (!director.isAnimating()) {
+            // Stopped (in the background): wait for events, draw nothing.
+            wasAnimating = false;
+            SDL_Delay(50);
+            continue;
+        }
+        if (!wasAnimating) {
+            loop.resync();
+            wasAnimating = true;
+        }
+        int ran = loop.advance(director.getAnimationInterval(), [&](float dt) { director.update(dt); });
+        if (ran == 0 && backend.isHeadless())
+            continue;
+        director.drawScene();
+        backend.present();
+        if (ran == 0)
+            SDL_Delay(1); // without vsync, do not spin
+    }
+    backend.shutdown();
+    return 0;
+}
+
+} // namespace engine

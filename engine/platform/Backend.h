@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/base/Types.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace engine {
+
+class Application;
+class Renderer;
+
+struct BackendConfig {
+    std::string title = "Dravello";
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+};
+
+// Where frames are drawn and input comes from: a window, or memory.
+class Backend {
+public:
+    virtual ~Backend();
+    // Makes the surface and its renderer, installs the view, the frame size
+    // and the render sink in the director. False (with a log line) on failure.
+    virtual bool init(const BackendConfig& config) = 0;
+    virtual void shutdown() = 0;
+    // Handles pending system events; false once the user asked to quit.
+    virtual bool pumpEvents(Application* app) = 0;
+    virtual void present() = 0;
+    virtual bool isHeadless() const = 0;
+
+    Renderer* getRenderer() const { return m_renderer.get(); }
+    // Saves the last drawn frame as PNG.
+    bool saveScreenshot(const std::string& path);
+
+    // Sees every key before the game does; answering true keeps it from the game.
+    std::function<bool(int sdlKey, bool pressed)> keyHook;
+
+protected:
+    bool makeRenderer(SDL_Renderer* sdl);
+    void dropRenderer();
+    std::unique_ptr<Renderer> m_renderer;
+};
+
+// Runs the application until it ends: launch, then the fixed-step loop with
+// one draw per displayed frame.
+int runApplication(Application& app, Backend& backend, const BackendConfig& config);
+
+} // namespace engine

@@ -1,0 +1,166 @@
+#include "engine/platform/WindowBackend.h"
+
+#include "engine/base/Log.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/platform/Application.h"
+#include "engine/scene/Director.h"
+
+#include <SDL.h>
+
+namespace engine {
+
+WindowBackend::~WindowBackend() { shutdown(); }
+
+bool WindowBackend::init(const BackendConfig& config)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        log(LogLevel::Error, "Window: SDL video could not start: %s", SDL_GetError());
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (config.fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    Director& d = Director::getInstance();
+    std::string title = d.getOpenGLView() ? d.getOpenGLView()->getViewName() : config.title;
+    m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
+                                config.height, flags);
+    if (!m_window) {
+        log(LogLevel::Error, "Window: cannot open a window: %s", SDL_GetError());
+        return false;
+    }
+    Uint32 rflags = SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    m_sdl = SDL_CreateRenderer(m_window, -1, rflags);
+    if (!m_sdl) {
+        log(LogLevel::Warn, "Window: no accelerated renderer (%s); drawing in software", SDL_GetError());
+        m_sdl = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!m_sdl) {
+        log(LogLevel::Error, "Window: no renderer at all: %s", SDL_GetError());
+        return false;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(m_sdl, &info) == 0)
+        log(LogLevel::Info, "Window: renderer %s", info.name);
+    if (!d.getOpenGLView())
+        d.setOpenGLView(GLView::create(config.title));
+    // The design area starts as the window's size in pixels.
+    updateFrameSize();
+    d.setDesignResolutionSize(d.getFrameSize().width, d.getFrameSize().height);
+    return makeRenderer(m_sdl);
+}
+
+void WindowBackend::shutdown()
+{
+    dropRenderer();
+    if (m_sdl)
+        SDL_DestroyRenderer(m_sdl);
+    m_sdl = nullptr;
+    if (m_window)
+        SDL_DestroyWindow(m_window);
+    m_window = nullptr;
+}
+
+void WindowBackend::updateFrameSize()
+{
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_sdl, &w, &h);
+    Director::getInstance().setFrameSize({static_cast<float>(w), static_cast<float>(h)});
+}
+
+Vec2 WindowBackend::toFramePixels(int x, int y) const
+{
+    // Window coordinates to renderer pixels (they differ on high-DPI screens).
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(m_window, &ww, &wh);
+    SDL_GetRendererOutputSize(m_sdl, &ow, &oh);
+    return {x * static_cast<float>(ow) / std::max(ww, 1), y * static_cast<float>(oh) / std::max(wh, 1)};
+}
+
+void WindowBackend::toggleFullscreen()
+{
+    bool full = SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    updateFrameSize();
+}
+
+bool WindowBackend::pumpEvents(Application* app)
+{
+    Director& d = Director::getInstance();
+    EventDispatcher& input = d.getEventDispatcher();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            return false;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                updateFrameSize();
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (!m_inBackground && app) {
+                    m_inBackground = true;
+                    if (m_mouseDown) {
+                        input.cancelAllTouches();
+                        m_mouseDown = false;
+                    }
+                    app->applicationDidEnterBackground();
+                }
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_RESTORED:
+                if (m_inBackground && app) {
+                    m_inBackground = false;
+                    app->applicationWillEnterForeground();
+                }
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
+                m_mouseDown = true;
+                input.touchBegan(0, toFramePixels(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (m_mouseDown)
+                input.touchMoved(0, toFramePixels(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
+                m_mouseDown = false;
+                input.touchEnded(0, toFramePixels(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            bool pressed = e.type == SDL_KEYDOWN;
+            if (pressed && e.key.repeat)
+                break;
+            SDL_Keycode sym = e.key.keysym.sym;
+            if (keyHook && keyHook(sym, pressed))
+                break;
+            KeyCode code = (sym == SDLK_ESCAPE || sym == SDLK_AC_BACK || sym == SDLK_BACKSPACE) ? kKeyBack : sym;
+            if (pressed)
+                input.keyPressed(code);
+            else
+                input.keyReleased(code);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+void WindowBackend::present()
+{
+    // The renderer's end of frame presents; nothing more to do here.
+}
+
+} // namespace engine

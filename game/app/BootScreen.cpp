@@ -1,0 +1,105 @@
+#include "game/app/BootScreen.h"
+
+#include "engine/actions/Actions.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/Director.h"
+#include "game/app/NextScene.h"
+#include "game/state/Conf.h"
+
+using namespace engine;
+
+namespace {
+const char* const kLogo = "img/logo.png";
+const char* const kEffects[] = {"audio/pass1.mp3",  "audio/pass2.mp3",  "audio/pass3.mp3", "audio/pass4.mp3",
+                                "audio/crash1.mp3", "audio/crash2.mp3", "audio/crash3.mp3", "audio/cash.mp3",
+                                "audio/carengine.mp3", "audio/fire.mp3"};
+const char* const kMusic = "audio/music.mp3";
+} // namespace
+
+RefPtr<Scene> BootScreen::createScene()
+{
+    auto scene = Scene::create();
+    if (auto layer = create())
+        scene->addChild(layer);
+    return scene;
+}
+
+RefPtr<BootScreen> BootScreen::create() { return createNode<BootScreen>(); }
+
+bool BootScreen::init()
+{
+    // 1. The base layer.
+    if (!Layer::init()) {
+        log("BS: super init failed");
+        return false;
+    }
+    Director& director = Director::getInstance();
+    EventDispatcher& dispatcher = director.getEventDispatcher();
+
+    // 2. Any touch hands over at once; keys only log.
+    auto touch = EventListenerTouchAllAtOnce::create();
+    touch->onTouchesBegan = [this](const TouchList&) {
+        log("BS: touch");
+        menuPlayCallback(this);
+    };
+    dispatcher.addEventListenerWithSceneGraphPriority(touch.get(), this);
+    auto keys = EventListenerKeyboard::create();
+    keys->onKeyReleased = [](KeyCode) { log("BS key released"); };
+    dispatcher.addEventListenerWithFixedPriority(keys.get(), 1, this);
+
+    // 3. The stored values.
+    Conf* conf = Conf::getInstance();
+    if (!conf->getDefaults())
+        log("BS: Error");
+    log("BS: Conf ncash,%d", conf->cash);
+
+    // 4. The logo fills the screen's height.
+    Size visible = director.getVisibleSize();
+    if (auto logo = Sprite::create(kLogo)) {
+        m_pLogo = logo.get();
+        float h = logo->getContentSize().height;
+        if (h > 0)
+            logo->setScale(visible.height / h);
+        logo->setPosition(visible.width / 2, visible.height / 2);
+        addChild(logo);
+    }
+
+    // 5. The sheets load as 16-bit textures.
+    log("BS: loading sprite sheets");
+    Texture::setDefaultPixelFormat(PixelFormat::RGBA4444);
+
+    // 6, 7. The main sheet, then one sheet per world after the first.
+    SpriteFrameCache& frames = SpriteFrameCache::getInstance();
+    frames.addSpriteFramesWithFile("sprite.plist");
+    for (size_t n = 1; n < conf->worlds.size(); ++n) {
+        log("BS: world sheet %d", static_cast<int>(n));
+        frames.addSpriteFramesWithFile("world" + std::to_string(n) + ".plist");
+    }
+
+    // 8. Sounds, then the music.
+    AudioEngine& audio = AudioEngine::getInstance();
+    for (const char* effect : kEffects)
+        audio.preloadEffect(effect);
+    audio.preloadBackgroundMusic(kMusic);
+
+    // 9, 10. Wait 3 s, then the main screen.
+    log("BS: runMain");
+    runAction(Sequence::create({DelayTime::create(3), CallFunc::create([this] { menuPlayCallback(this); })}));
+    return true;
+}
+
+BootScreen::~BootScreen()
+{
+    log("~BootScreen");
+    TextureCache::getInstance().removeTextureForKey(kLogo);
+}
+
+void BootScreen::menuPlayCallback(Node*)
+{
+    Director::getInstance().pushScene(createNextScene());
+}
