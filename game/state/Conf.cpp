@@ -1,0 +1,197 @@
+#include "game/state/Conf.h"
+
+#include "engine/base/Log.h"
+#include "engine/store/SettingsStore.h"
+#include "game/state/Clock.h"
+#include "game/state/Random.h"
+
+#include <cstdlib>
+
+using engine::LogLevel;
+
+namespace {
+
+// The generator of randomValueBetween is process-wide, not part of Conf.
+XorShift96 g_xorshift;
+
+engine::SettingsStore& store() { return engine::SettingsStore::getInstance(); }
+
+// A damaged or edited store can hold any integer. A count below 0 would turn
+// into billions of hearts or cans once unsigned, so it keeps its default; one
+// above the row's maxCount is held at maxCount.
+void loadCount(const char* key, ShopItem& row)
+{
+    const int stored = store().getIntegerForKey(key, static_cast<int>(row.count));
+    if (stored < 0) {
+        engine::log(LogLevel::Warn, "Conf: %s %d is below 0, keeping %u", key, stored, row.count);
+        return;
+    }
+    if (static_cast<uint32_t>(stored) > row.maxCount) {
+        engine::log(LogLevel::Warn, "Conf: %s %d is above its most %u, using %u", key, stored, row.maxCount,
+                    row.maxCount);
+        row.count = row.maxCount;
+        return;
+    }
+    row.count = static_cast<uint32_t>(stored);
+}
+
+// A negative price would read as billions of coins; it keeps its default.
+void loadPrice(const char* key, ShopItem& row)
+{
+    const int stored = store().getIntegerForKey(key, static_cast<int>(row.price));
+    if (stored < 0) {
+        engine::log(LogLevel::Warn, "Conf: %s %d is negative, keeping %u", key, stored, row.price);
+        return;
+    }
+    row.price = static_cast<uint32_t>(stored);
+}
+
+// A selection outside what exists reads as the first row: setPlayer would
+// fail on it, and a world or traffic set without pictures leaves the run bare.
+int32_t loadIndex(const char* key, int32_t current, int32_t rows)
+{
+    const int stored = store().getIntegerForKey(key, current);
+    if (stored < 0 || stored >= rows) {
+        engine::log(LogLevel::Warn, "Conf: %s %d is outside 0 to %d, using 0", key, stored, rows - 1);
+        return 0;
+    }
+    return stored;
+}
+
+} // namespace
+
+Conf* Conf::getInstance()
+{
+    static Conf instance;
+    return &instance;
+}
+
+Conf::Conf()
+{
+    fillCatalogs();
+    engine::log("Conf constr");
+}
+
+void Conf::reset()
+{
+    Conf fresh;
+    *this = std::move(fresh);
+    g_xorshift.reset();
+}
+
+bool Conf::getDefaults()
+{
+    engine::SettingsStore& s = store();
+
+    effectsOn = s.getBoolForKey("SoundEffects", effectsOn);
+    musicOn = s.getBoolForKey("SoundMusic", musicOn);
+    tutorialWatched = s.getBoolForKey("TutorialWatched", tutorialWatched);
+
+    cash = s.getIntegerForKey("Cash", cash);
+    highScore = s.getIntegerForKey("HighScore", highScore);
+    goodieNr = s.getIntegerForKey("GoodieNr", goodieNr);
+    goodieDate = s.getIntegerForKey("GoodieDate", goodieDate);
+    goodieMonth = s.getIntegerForKey("GoodieMonth", goodieMonth);
+
+    loadPrice("ShopItem1Price", shopItems.at(0));
+    loadPrice("ShopItem2Price", shopItems.at(1));
+    loadPrice("ShopItem3Price", shopItems.at(2));
+    loadCount("ShopItem1count", shopItems.at(0));
+    loadCount("ShopItem2count", shopItems.at(1));
+    loadCount("ShopItem3count", shopItems.at(2));
+    loadCount("ShopItem4count", shopItems.at(3));
+
+    loadCount("Car1", cars.at(1));
+    loadCount("Car2", cars.at(2));
+    loadCount("Car3", cars.at(3));
+    loadCount("World1", worlds.at(1));
+    loadCount("World2", worlds.at(2));
+    loadCount("FreeCoin0", freeCoins.at(0));
+    loadCount("FreeCoin1", freeCoins.at(1));
+    // The rating offer keeps its claimed state under a key of its own.
+    loadCount("FreeCoin2", freeCoins.at(2));
+
+    world = loadIndex("WorldIt", world, static_cast<int32_t>(worlds.size()));
+    playerCar = loadIndex("PlayerCar", playerCar, static_cast<int32_t>(cars.size()));
+    carSet = loadIndex("CarSet", carSet, kTrafficSets);
+
+    setWorld();
+    setPlayer();
+
+    const std::string text = s.getStringForKey("Achievements", "");
+    engine::log("Conf: getDef ach");
+    // Each number ends at a ";"; a piece without leading digits reads as 0,
+    // and a trailing ";" adds no empty entry.
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t end = text.find(';', pos);
+        const std::string piece = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        const uint32_t number = static_cast<uint32_t>(std::strtol(piece.c_str(), nullptr, 10));
+        achieved.insert(number);
+        engine::log("Conf: getDef ach %i", static_cast<int>(number));
+        if (end == std::string::npos)
+            break;
+        pos = end + 1;
+    }
+    return true;
+}
+
+void Conf::setCash() { store().setIntegerForKey("Cash", cash); }
+
+void Conf::setCoins(int32_t delta)
+{
+    cash += delta;
+    setCash();
+}
+
+void Conf::setShopItems()
+{
+    engine::SettingsStore& s = store();
+    auto put = [&s](const char* key, uint32_t value) { s.setIntegerForKey(key, static_cast<int>(value)); };
+    // One transaction: a crash never leaves half of a purchase stored.
+    s.beginBatch();
+    put("ShopItem1count", shopItems.at(0).count);
+    put("ShopItem1Price", shopItems.at(0).price);
+    put("ShopItem2count", shopItems.at(1).count);
+    put("ShopItem2Price", shopItems.at(1).price);
+    put("ShopItem3count", shopItems.at(2).count);
+    put("ShopItem3Price", shopItems.at(2).price);
+    put("ShopItem4count", shopItems.at(3).count);
+    put("Car1", cars.at(1).count);
+    put("Car2", cars.at(2).count);
+    put("Car3", cars.at(3).count);
+    put("World1", worlds.at(1).count);
+    put("World2", worlds.at(2).count);
+    put("FreeCoin0", freeCoins.at(0).count);
+    put("FreeCoin1", freeCoins.at(1).count);
+    put("FreeCoin2", freeCoins.at(2).count);
+    s.commitBatch();
+}
+
+void Conf::setRevive() { store().setIntegerForKey("ShopItem4count", static_cast<int>(shopItems.at(3).count)); }
+
+void Conf::setGoodies()
+{
+    engine::SettingsStore& s = store();
+    s.setIntegerForKey("GoodieNr", goodieNr);
+    goodieDate = now_day();
+    s.setIntegerForKey("GoodieDate", goodieDate);
+    goodieMonth = now_month();
+    s.setIntegerForKey("GoodieMonth", goodieMonth);
+    engine::log("Conf NR %i, Date %i %i", goodieNr, goodieDate, goodieMonth);
+}
+
+void Conf::setTutorialWatched() { store().setBoolForKey("TutorialWatched", tutorialWatched); }
+void Conf::setEffectDefault() { store().setBoolForKey("SoundEffects", effectsOn); }
+void Conf::setMusicDefault() { store().setBoolForKey("SoundMusic", musicOn); }
+
+double Conf::now_ms() { return GameClock::monotonicMs(); }
+int32_t Conf::now_hour() { return GameClock::localTime().tm_hour; }
+int32_t Conf::now_day() { return GameClock::localTime().tm_mday; }
+int32_t Conf::now_month() { return GameClock::localTime().tm_mon + 1; }
+int32_t Conf::now_year() { return GameClock::localTime().tm_year; }
+
+void Conf::randomIdx(std::vector<int32_t>& list) { shuffleFrontToBack(list, rng); }
+void Conf::randomIdx(std::vector<std::string>& list) { shuffleFrontToBack(list, rng); }
+
+uint32_t Conf::randomValueBetween(uint32_t lo, uint32_t hi) { return g_xorshift.between(lo, hi); }
