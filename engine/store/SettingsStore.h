@@ -8,20 +8,31 @@ namespace engine {
 // Durable key-value settings on SQLite: boolean, integer and text values.
 // Every set is one transaction that is on disk when it returns (a batch shares
 // one). Without a usable database the values live in memory only.
+//
+// Bad input never stops the game: a value stored under another type reads as
+// the default (with a log line); a damaged database is moved aside under a
+// timestamped name, never deleted, and the game starts with defaults; an
+// unwritable folder keeps the values in memory and says so once.
 class SettingsStore {
 public:
     static SettingsStore& getInstance();
 
     // Opens (creating) the database in `folder`; "" means the player's data
-    // folder. Returns false when it runs in memory only.
+    // folder. Returns false when it runs in memory only. Reading or writing
+    // before open() opens the folder used last (the data folder at first).
     bool open(const std::string& folder = "");
+    // Finishes an open batch and closes the database; values are dropped.
     void close();
     bool isOpen() const;
     // False when values are kept in memory only (unwritable folder).
     bool isPersistent() const;
     std::string getDatabasePath() const;
+    // Where the last damaged database was moved to by open(); "" if none was.
+    std::string getMovedAsidePath() const;
     // $XDG_DATA_HOME/dravello, else ~/.local/share/dravello.
     static std::string defaultDataFolder();
+    // The file's name inside the folder.
+    static constexpr const char* kFileName = "settings.db";
 
     bool getBoolForKey(const std::string& key, bool defaultValue = false);
     int getIntegerForKey(const std::string& key, int defaultValue = 0);
@@ -30,11 +41,15 @@ public:
     void setIntegerForKey(const std::string& key, int value);
     void setStringForKey(const std::string& key, const std::string& value);
 
-    // Sets between begin and commit share one transaction.
+    // Sets between begin and commit share one transaction; batches nest, and
+    // the outermost commit makes them durable.
     void beginBatch();
     void commitBatch();
 
     ~SettingsStore();
+
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
 
 private:
     SettingsStore();

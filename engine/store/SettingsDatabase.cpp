@@ -1,0 +1,238 @@
+#include "engine/store/SettingsDatabase.h"
+
+#include "engine/base/Log.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace engine {
+namespace {
+
+// 'DRAV': marks the file as ours, so a foreign database is never taken over.
+constexpr int kApplicationId = 0x44524156;
+constexpr int kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs = 2000;
+
+bool isDamage(int rc)
+{
+    rc &= 0xFF;
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT;
+}
+
+std::string message(sqlite3* db, int rc)
+{
+    const char* m = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return m ? m : sqlite3_errstr(rc);
+}
+
+// The first column of the first row of a query; false on error (with rc set).
+bool queryText(sqlite3* db, const char* sql, std::string& out, int& rc)
+{
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc != SQLITE_OK)
+        return false;
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        auto t = sqlite3_column_text(st, 0);
+        out = t ? reinterpret_cast<const char*>(t) : "";
+        rc = SQLITE_OK;
+    } else if (rc == SQLITE_DONE) {
+        out.clear();
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_OK;
+}
+
+// Reads all rows; a row of an unknown kind or with a value of the wrong type
+// is skipped with a log line (it stays in the file, and reads give defaults).
+int loadRows(sqlite3* db, StoredValues& values)
+{
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM settings", -1, &st, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        auto keyText = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (!keyText)
+            continue;
+        std::string key(keyText, static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+        int kind = sqlite3_column_int(st, 1);
+        int type = sqlite3_column_type(st, 2);
+        StoredValue v;
+        if ((kind == int(StoredKind::Bool) || kind == int(StoredKind::Int)) && type == SQLITE_INTEGER) {
+            v.kind = StoredKind(kind);
+            v.number = sqlite3_column_int64(st, 2);
+        } else if (kind == int(StoredKind::Text) && type == SQLITE_TEXT) {
+            v.kind = StoredKind::Text;
+            auto t = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+            v.text.assign(t, static_cast<size_t>(sqlite3_column_bytes(st, 2)));
+        } else {
+            log(LogLevel::Warn, "Store: ignoring key \"%s\" with an unreadable value (kind %d)", key.c_str(), kind);
+            continue;
+        }
+        values[std::move(key)] = std::move(v);
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// "file:" URI of a path, for the read-only modes that only URIs can ask for.
+std::string fileUri(const std::string& path, const char* query)
+{
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7F) {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            uri += buf;
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + "?" + query;
+}
+
+} // namespace
+
+SettingsDatabase::OpenResult SettingsDatabase::open(const std::string& path, StoredValues& values,
+                                                    std::string& reason)
+{
+    close();
+    int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto fail = [&](int code, const std::string& why) {
+        reason = why;
+        close();
+        return isDamage(code) ? OpenResult::Damaged : OpenResult::Unwritable;
+    };
+    if (rc != SQLITE_OK)
+        return fail(rc, message(m_db, rc));
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+
+    // WAL with synchronous=FULL: a commit is one append to the log plus one
+    // fsync, so every set is durable when it returns, and a crash mid-commit
+    // leaves a torn tail that recovery drops by its checksums (the old value
+    // stays). A rollback journal would be as safe but costs three syncs.
+    std::string mode;
+    if (!queryText(m_db, "PRAGMA journal_mode=WAL", mode, rc))
+        return fail(rc, message(m_db, rc));
+    if (mode != "wal")
+        log(LogLevel::Info, "Store: journal mode is %s (no WAL here); still synchronous", mode.c_str());
+    std::string ignored;
+    if (!queryText(m_db, "PRAGMA synchronous=FULL", ignored, rc))
+        return fail(rc, message(m_db, rc));
+
+    std::string check;
+    if (!queryText(m_db, "PRAGMA quick_check", check, rc))
+        return fail(rc, message(m_db, rc));
+    if (check != "ok")
+        return fail(SQLITE_CORRUPT, "integrity check failed: " + check);
+
+    std::string appId;
+    if (!queryText(m_db, "PRAGMA application_id", appId, rc))
+        return fail(rc, message(m_db, rc));
+    if (appId != "0" && appId != std::to_string(kApplicationId))
+        return fail(SQLITE_NOTADB, "a database of another application (id " + appId + ")");
+
+    std::string error;
+    const std::string schema = "CREATE TABLE IF NOT EXISTS settings("
+                               "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID;"
+                               "PRAGMA application_id=" + std::to_string(kApplicationId) + ";"
+                               "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
+    if (!exec(schema.c_str(), error))
+        return fail(sqlite3_errcode(m_db), error);
+
+    // A table of another shape under our name fails here: not our file.
+    rc = sqlite3_prepare_v2(m_db, "INSERT OR REPLACE INTO settings(key, kind, value) VALUES(?1, ?2, ?3)", -1,
+                            &m_upsert, nullptr);
+    if (rc != SQLITE_OK)
+        return fail((rc & 0xFF) == SQLITE_ERROR ? SQLITE_NOTADB : rc, message(m_db, rc));
+    rc = loadRows(m_db, values);
+    if (rc != SQLITE_OK)
+        return fail((rc & 0xFF) == SQLITE_ERROR ? SQLITE_NOTADB : rc, message(m_db, rc));
+    return OpenResult::Ok;
+}
+
+void SettingsDatabase::close()
+{
+    if (m_upsert) {
+        sqlite3_finalize(m_upsert);
+        m_upsert = nullptr;
+    }
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool SettingsDatabase::exec(const char* sql, std::string& error)
+{
+    char* msg = nullptr;
+    int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) {
+        error = msg ? msg : sqlite3_errstr(rc);
+        sqlite3_free(msg);
+        return false;
+    }
+    return true;
+}
+
+bool SettingsDatabase::write(const std::string& key, const StoredValue& value, std::string& error)
+{
+    if (!m_upsert) {
+        error = "database not open";
+        return false;
+    }
+    sqlite3_reset(m_upsert);
+    sqlite3_clear_bindings(m_upsert);
+    sqlite3_bind_text(m_upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(m_upsert, 2, static_cast<int>(value.kind));
+    if (value.kind == StoredKind::Text)
+        sqlite3_bind_text(m_upsert, 3, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_int64(m_upsert, 3, value.number);
+    int rc = sqlite3_step(m_upsert);
+    sqlite3_reset(m_upsert);
+    if (rc != SQLITE_DONE) {
+        error = message(m_db, rc);
+        return false;
+    }
+    return true;
+}
+
+bool SettingsDatabase::begin(std::string& error) { return m_db && exec("BEGIN IMMEDIATE", error); }
+
+bool SettingsDatabase::commit(std::string& error) { return m_db && exec("COMMIT", error); }
+
+void SettingsDatabase::rollback()
+{
+    std::string ignored;
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        exec("ROLLBACK", ignored);
+}
+
+bool SettingsDatabase::readOnly(const std::string& path, StoredValues& values)
+{
+    // mode=ro needs the -shm of a WAL file to be writable; immutable=1 reads
+    // the main file as it stands (a WAL that could not be replayed is lost
+    // for this session only, it stays on disk).
+    for (const char* query : {"mode=ro", "immutable=1"}) {
+        sqlite3* db = nullptr;
+        std::string uri = fileUri(path, query);
+        int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        StoredValues loaded;
+        if (rc == SQLITE_OK)
+            rc = loadRows(db, loaded);
+        sqlite3_close_v2(db);
+        if (rc == SQLITE_OK) {
+            values = std::move(loaded);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace engine

@@ -1,0 +1,384 @@
+#include "engine/store/SettingsStore.h"
+
+#include "engine/base/Log.h"
+#include "engine/store/SettingsDatabase.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace engine {
+namespace {
+
+// The files SQLite keeps beside the database; they belong to it and move with it.
+constexpr const char* kSiblings[] = {"-wal", "-shm", "-journal"};
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// mkdir -p with owner-only folders; the last one is tightened if it is wider.
+bool makeFolder(const std::string& folder, std::string& error)
+{
+    for (size_t pos = 1; pos <= folder.size(); ++pos) {
+        if (pos != folder.size() && folder[pos] != '/')
+            continue;
+        std::string part = folder.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = part + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = folder + ": not a folder";
+        return false;
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), st.st_mode & 0700) != 0)
+        log(LogLevel::Warn, "Store: cannot make %s owner-only: %s", folder.c_str(), std::strerror(errno));
+    return true;
+}
+
+// Creates the file owner-only before SQLite does (SQLite gives its -wal and
+// -shm the same mode), and tightens files left wider by something else.
+bool prepareFile(const std::string& path, std::string& error)
+{
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
+        ::fchmod(fd, 0600);
+    ::close(fd);
+    for (const char* s : kSiblings) {
+        std::string sibling = path + s;
+        if (::stat(sibling.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+            ::chmod(sibling.c_str(), 0600);
+    }
+    return true;
+}
+
+std::string timestamp()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    ::localtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+// Renames the damaged file and its siblings to "<file>.damaged-<time>[-n]";
+// nothing is ever deleted. Returns the new path of the file, "" on failure.
+std::string moveAside(const std::string& path, std::string& error)
+{
+    std::string base = path + ".damaged-" + timestamp();
+    std::string target = base;
+    for (int n = 2; exists(target); ++n)
+        target = base + "-" + std::to_string(n);
+    if (::rename(path.c_str(), target.c_str()) != 0) {
+        error = std::strerror(errno);
+        return {};
+    }
+    for (const char* s : kSiblings) {
+        std::string from = path + s;
+        if (exists(from) && ::rename(from.c_str(), (target + s).c_str()) != 0)
+            log(LogLevel::Warn, "Store: could not move %s aside: %s", from.c_str(), std::strerror(errno));
+    }
+    return target;
+}
+
+bool inRange(std::int64_t v) { return v >= INT_MIN && v <= INT_MAX; }
+
+const char* kindName(StoredKind kind)
+{
+    switch (kind) {
+    case StoredKind::Bool: return "boolean";
+    case StoredKind::Int: return "integer";
+    case StoredKind::Text: return "text";
+    }
+    return "?";
+}
+
+} // namespace
+
+struct SettingsStore::Impl {
+    mutable std::mutex mutex;
+    bool open = false;
+    bool persistent = false;
+    bool lastFolderSet = false;
+    std::string lastFolder;
+    std::string path;
+    std::string movedAside;
+    int batchDepth = 0;
+    bool inTransaction = false;
+    SettingsDatabase db;
+    StoredValues values;
+
+    bool openLocked(const std::string& folder);
+    void closeLocked();
+    void ensureOpen()
+    {
+        if (!open)
+            openLocked(lastFolderSet ? lastFolder : std::string());
+    }
+    void runInMemory(const std::string& where, const std::string& why);
+    const StoredValue* find(const std::string& key, StoredKind kind);
+    void set(const std::string& key, StoredValue value);
+};
+
+void SettingsStore::Impl::runInMemory(const std::string& where, const std::string& why)
+{
+    db.close();
+    persistent = false;
+    if (!path.empty() && exists(path) && SettingsDatabase::readOnly(path, values))
+        log(LogLevel::Info, "Store: loaded %zu saved values read-only from %s", values.size(), path.c_str());
+    log(LogLevel::Error, "Store: cannot save settings in %s (%s); progress will NOT be saved this session",
+        where.c_str(), why.c_str());
+}
+
+bool SettingsStore::Impl::openLocked(const std::string& requested)
+{
+    closeLocked();
+    lastFolder = requested;
+    lastFolderSet = true;
+    open = true;
+    movedAside.clear();
+    std::string folder = requested.empty() ? defaultDataFolder() : requested;
+    if (folder.empty()) {
+        path.clear();
+        runInMemory("the data folder", "no home folder known");
+        return false;
+    }
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    path = folder + "/" + kFileName;
+
+    std::string error;
+    if (!makeFolder(folder, error) || !prepareFile(path, error)) {
+        runInMemory(folder, error);
+        return false;
+    }
+    // A damaged file gets one move aside and one fresh start.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        values.clear();
+        auto result = db.open(path, values, error);
+        if (result == SettingsDatabase::OpenResult::Ok) {
+            persistent = true;
+            log(LogLevel::Debug, "Store: %zu values in %s", values.size(), path.c_str());
+            return true;
+        }
+        values.clear();
+        if (result == SettingsDatabase::OpenResult::Unwritable || attempt == 1) {
+            runInMemory(path, error);
+            return false;
+        }
+        std::string moveError;
+        std::string target = moveAside(path, moveError);
+        if (target.empty()) {
+            runInMemory(path, "it is damaged (" + error + ") and could not be moved aside: " + moveError);
+            return false;
+        }
+        movedAside = target;
+        log(LogLevel::Error, "Store: %s was damaged (%s); moved it to %s and starting with defaults", path.c_str(),
+            error.c_str(), target.c_str());
+        if (!prepareFile(path, error)) {
+            runInMemory(folder, error);
+            return false;
+        }
+    }
+    return false;
+}
+
+void SettingsStore::Impl::closeLocked()
+{
+    if (inTransaction) {
+        std::string error;
+        if (!db.commit(error)) {
+            log(LogLevel::Error, "Store: could not save the open batch: %s", error.c_str());
+            db.rollback();
+        }
+    }
+    inTransaction = false;
+    batchDepth = 0;
+    db.close();
+    values.clear();
+    open = false;
+    persistent = false;
+}
+
+const StoredValue* SettingsStore::Impl::find(const std::string& key, StoredKind kind)
+{
+    ensureOpen();
+    auto it = values.find(key);
+    if (it == values.end())
+        return nullptr;
+    if (it->second.kind != kind) {
+        log(LogLevel::Warn, "Store: \"%s\" holds a %s value, read as %s: using the default", key.c_str(),
+            kindName(it->second.kind), kindName(kind));
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void SettingsStore::Impl::set(const std::string& key, StoredValue value)
+{
+    ensureOpen();
+    std::string error;
+    if (persistent && !db.write(key, value, error))
+        log(LogLevel::Error, "Store: could not save \"%s\": %s", key.c_str(), error.c_str());
+    values[key] = std::move(value);
+}
+
+SettingsStore& SettingsStore::getInstance()
+{
+    static SettingsStore instance;
+    return instance;
+}
+
+SettingsStore::SettingsStore()
+    : m_impl(std::make_unique<Impl>())
+{
+}
+
+SettingsStore::~SettingsStore() { close(); }
+
+bool SettingsStore::open(const std::string& folder)
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->openLocked(folder);
+}
+
+void SettingsStore::close()
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->closeLocked();
+}
+
+bool SettingsStore::isOpen() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->open;
+}
+
+bool SettingsStore::isPersistent() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->persistent;
+}
+
+std::string SettingsStore::getDatabasePath() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->path;
+}
+
+std::string SettingsStore::getMovedAsidePath() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->movedAside;
+}
+
+std::string SettingsStore::defaultDataFolder()
+{
+    // Relative XDG paths are to be ignored, as the base-directory rules say.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/')
+        return std::string(xdg) + "/dravello";
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        const passwd* pw = ::getpwuid(::getuid());
+        home = pw ? pw->pw_dir : nullptr;
+    }
+    if (!home || home[0] != '/')
+        return {};
+    return std::string(home) + "/.local/share/dravello";
+}
+
+bool SettingsStore::getBoolForKey(const std::string& key, bool defaultValue)
+{
+    std::lock_guard lock(m_impl->mutex);
+    const StoredValue* v = m_impl->find(key, StoredKind::Bool);
+    return v ? v->number != 0 : defaultValue;
+}
+
+int SettingsStore::getIntegerForKey(const std::string& key, int defaultValue)
+{
+    std::lock_guard lock(m_impl->mutex);
+    const StoredValue* v = m_impl->find(key, StoredKind::Int);
+    if (!v)
+        return defaultValue;
+    if (!inRange(v->number)) {
+        log(LogLevel::Warn, "Store: \"%s\" holds %lld, out of range: using the default", key.c_str(),
+            static_cast<long long>(v->number));
+        return defaultValue;
+    }
+    return static_cast<int>(v->number);
+}
+
+std::string SettingsStore::getStringForKey(const std::string& key, const std::string& defaultValue)
+{
+    std::lock_guard lock(m_impl->mutex);
+    const StoredValue* v = m_impl->find(key, StoredKind::Text);
+    return v ? v->text : defaultValue;
+}
+
+void SettingsStore::setBoolForKey(const std::string& key, bool value)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->set(key, StoredValue{StoredKind::Bool, value ? 1 : 0, {}});
+}
+
+void SettingsStore::setIntegerForKey(const std::string& key, int value)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->set(key, StoredValue{StoredKind::Int, value, {}});
+}
+
+void SettingsStore::setStringForKey(const std::string& key, const std::string& value)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->set(key, StoredValue{StoredKind::Text, 0, value});
+}
+
+void SettingsStore::beginBatch()
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->ensureOpen();
+    if (m_impl->batchDepth++ > 0 || !m_impl->persistent)
+        return;
+    std::string error;
+    m_impl->inTransaction = m_impl->db.begin(error);
+    if (!m_impl->inTransaction)
+        log(LogLevel::Error, "Store: cannot start a batch (%s); each set saves on its own", error.c_str());
+}
+
+void SettingsStore::commitBatch()
+{
+    std::lock_guard lock(m_impl->mutex);
+    if (m_impl->batchDepth == 0) {
+        log(LogLevel::Warn, "Store: commitBatch without beginBatch ignored");
+        return;
+    }
+    if (--m_impl->batchDepth > 0 || !m_impl->inTransaction)
+        return;
+    m_impl->inTransaction = false;
+    std::string error;
+    if (!m_impl->db.commit(error)) {
+        log(LogLevel::Error, "Store: could not save a batch: %s", error.c_str());
+        m_impl->db.rollback();
+    }
+}
+
+} // namespace engine
