@@ -39,6 +39,8 @@ public:
     Sprite* getSprite() const { return m_sprite.get(); }
     bool saveToFile(const std::string& path) const;
 
+    void draw(Renderer& renderer, const AffineTransform& transform, float opacity, const Color3B& color) override;
+
 private:
     int m_width, m_height;
     RefPtr<Texture> m_texture;

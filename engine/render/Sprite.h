@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/render/BlendFunc.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Node.h"

@@ -1,0 +1,38 @@
+#include "engine/render/FontCache.h"
+
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+
+namespace engine {
+
+FontCache& FontCache::getInstance()
+{
+    static FontCache instance;
+    return instance;
+}
+
+TTF_Font* FontCache::getFont(const std::string& fontFile, int pointSize)
+{
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        log(LogLevel::Error, "Label: SDL_ttf cannot start: %s", TTF_GetError());
+        return nullptr;
+    }
+    std::string path = FileUtils::getInstance().fullPathForFilename(fontFile);
+    if (path.empty()) {
+        log(LogLevel::Warn, "Label: font not found: %s", fontFile.c_str());
+        return nullptr;
+    }
+    auto key = std::make_pair(path, pointSize);
+    auto it = m_fonts.find(key);
+    if (it != m_fonts.end())
+        return it->second;
+    TTF_Font* f = TTF_OpenFont(path.c_str(), pointSize);
+    if (!f) {
+        log(LogLevel::Warn, "Label: cannot open font %s at size %d: %s", path.c_str(), pointSize, TTF_GetError());
+        return nullptr;
+    }
+    m_fonts.emplace(key, f);
+    return f;
+}
+
+} // namespace engine

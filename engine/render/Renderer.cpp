@@ -1,0 +1,271 @@
+#include "engine/render/Renderer.h"
+
+#include "engine/base/Log.h"
+#include "engine/render/Texture.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+constexpr int kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
+
+SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b)
+{
+    SDL_Rect r;
+    if (!SDL_IntersectRect(&a, &b, &r))
+        return SDL_Rect{0, 0, 0, 0};
+    return r;
+}
+
+} // namespace
+
+Renderer::Renderer(SDL_Renderer* renderer) : m_renderer(renderer) { updateViewFromDirector(); }
+
+Renderer::Renderer(SDL_Renderer* renderer, float targetHeight)
+    : m_renderer(renderer), m_fixedView(true), m_targetHeight(targetHeight)
+{
+    m_view = {1, 0, 0, -1, 0, targetHeight};
+}
+
+Renderer::~Renderer()
+{
+    m_batchTexture = nullptr;
+    Texture::releaseDeviceTextures(m_renderer);
+}
+
+void Renderer::updateViewFromDirector()
+{
+    if (m_fixedView)
+        return;
+    const Director& d = Director::getInstance();
+    float s = d.getViewScale();
+    Vec2 off = d.getViewOffset();
+    float h = d.getDesignResolutionSize().height;
+    m_view = {s, 0, 0, -s, off.x, off.y + h * s};
+}
+
+Size Renderer::getOutputSize() const
+{
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+// --- frame ------------------------------------------------------------------------------
+
+void Renderer::beginFrame()
+{
+    updateViewFromDirector();
+    m_stats = {};
+    m_clips.clear();
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+    SDL_SetRenderDrawColor(m_renderer, m_clearColor.r, m_clearColor.g, m_clearColor.b, m_clearColor.a);
+    SDL_RenderClear(m_renderer);
+}
+
+void Renderer::drawScene(Scene& scene, float opacity)
+{
+    scene.visit(*this, AffineTransform::IDENTITY, std::clamp(opacity, 0.f, 1.f), Color3B::WHITE);
+}
+
+void Renderer::drawCurtain(const Color4F& color)
+{
+    Size s = Director::getInstance().getDesignResolutionSize();
+    Color4B c(color);
+    Vertex v[4] = {{{0, 0}, c, {}}, {{s.width, 0}, c, {}}, {{0, s.height}, c, {}}, {{s.width, s.height}, c, {}}};
+    drawTriangles(nullptr, AffineTransform::IDENTITY, v, 4, kQuadIndices, 6);
+}
+
+void Renderer::endFrame()
+{
+    flush();
+    m_lastStats = m_stats;
+    if (!m_pendingShot.empty()) {
+        m_shotOk = saveScreenshot(m_pendingShot);
+        m_pendingShot.clear();
+    }
+    if (m_present)
+        SDL_RenderPresent(m_renderer);
+}
+
+// --- geometry ---------------------------------------------------------------------------
+
+void Renderer::drawQuad(Texture* texture, const AffineTransform& transform, const Vertex quad[4],
+                        const BlendFunc& blend)
+{
+    drawQuads(texture, transform, quad, 1, blend);
+}
+
+void Renderer::drawQuads(Texture* texture, const AffineTransform& transform, const Vertex* quads, size_t count,
+                         const BlendFunc& blend)
+{
+    if (count == 0)
+        return;
+    m_stats.quads += static_cast<int>(count);
+    m_stats.triangles += static_cast<int>(count * 2);
+    if (!m_clips.empty() && (m_clips.back().w <= 0 || m_clips.back().h <= 0))
+        return;
+    prepareBatch(texture, blend, count * 4);
+    AffineTransform m = m_view * transform;
+    int base = static_cast<int>(m_vertices.size());
+    for (size_t i = 0; i < count * 4; ++i) {
+        const Vertex& v = quads[i];
+        m_vertices.push_back(SDL_Vertex{
+            {m.a * v.position.x + m.c * v.position.y + m.tx, m.b * v.position.x + m.d * v.position.y + m.ty},
+            {v.color.r, v.color.g, v.color.b, v.color.a},
+            {v.texCoord.x, v.texCoord.y}});
+    }
+    for (size_t q = 0; q < count; ++q)
+        for (int k : kQuadIndices)
+            m_indices.push_back(base + static_cast<int>(q * 4) + k);
+}
+
+void Renderer::drawTriangles(Texture* texture, const AffineTransform& transform, const Vertex* vertices,
+                             size_t vertexCount, const int* indices, size_t indexCount, const BlendFunc& blend)
+{
+    if (vertexCount == 0 || indexCount < 3)
+        return;
+    m_stats.triangles += static_cast<int>(indexCount / 3);
+    if (!m_clips.empty() && (m_clips.back().w <= 0 || m_clips.back().h <= 0))
+        return;
+    prepareBatch(texture, blend, vertexCount);
+    AffineTransform m = m_view * transform;
+    int base = static_cast<int>(m_vertices.size());
+    for (size_t i = 0; i < vertexCount; ++i) {
+        const Vertex& v = vertices[i];
+        Vec2 p = m.apply(v.position);
+        m_vertices.push_back(
+            SDL_Vertex{{p.x, p.y}, {v.color.r, v.color.g, v.color.b, v.color.a}, {v.texCoord.x, v.texCoord.y}});
+    }
+    // Whole triangles only; one with an index out of range is dropped.
+    for (size_t i = 0; i + 3 <= indexCount; i += 3) {
+        int a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        int n = static_cast<int>(vertexCount);
+        if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n)
+            continue;
+        m_indices.push_back(base + a);
+        m_indices.push_back(base + b);
+        m_indices.push_back(base + c);
+    }
+}
+
+void Renderer::prepareBatch(Texture* texture, const BlendFunc& blend, size_t vertexCount)
+{
+    SDL_BlendMode mode = blend.toSDL();
+    if (texture != m_batchTexture || mode != m_batchBlend)
+        flush();
+    m_batchTexture = texture;
+    m_batchBlend = mode;
+    m_vertices.reserve(m_vertices.size() + vertexCount);
+}
+
+void Renderer::flush()
+{
+    if (m_indices.empty()) {
+        m_vertices.clear();
+        return;
+    }
+    SDL_Texture* tex = nullptr;
+    if (m_batchTexture) {
+        tex = m_batchTexture->getDeviceTexture(m_renderer);
+        if (!tex) {
+            m_vertices.clear();
+            m_indices.clear();
+            return;
+        }
+        SDL_SetTextureBlendMode(tex, m_batchBlend);
+    } else {
+        SDL_SetRenderDrawBlendMode(m_renderer, m_batchBlend);
+    }
+    if (SDL_RenderGeometry(m_renderer, tex, m_vertices.data(), static_cast<int>(m_vertices.size()),
+                           m_indices.data(), static_cast<int>(m_indices.size())) != 0) {
+        log(LogLevel::Warn, "Renderer: SDL_RenderGeometry failed: %s", SDL_GetError());
+    }
+    ++m_stats.drawCalls;
+    m_vertices.clear();
+    m_indices.clear();
+}
+
+// --- clipping ---------------------------------------------------------------------------
+
+void Renderer::pushClip(const Rect& r)
+{
+    flush();
+    Vec2 a = m_view.apply(r.origin);
+    Vec2 b = m_view.apply({r.getMaxX(), r.getMaxY()});
+    int x0 = static_cast<int>(std::floor(std::min(a.x, b.x) + 0.5f));
+    int y0 = static_cast<int>(std::floor(std::min(a.y, b.y) + 0.5f));
+    int x1 = static_cast<int>(std::floor(std::max(a.x, b.x) + 0.5f));
+    int y1 = static_cast<int>(std::floor(std::max(a.y, b.y) + 0.5f));
+    SDL_Rect px{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    if (!m_clips.empty())
+        px = intersect(px, m_clips.back());
+    m_clips.push_back(px);
+    applyClip();
+}
+
+void Renderer::popClip()
+{
+    flush();
+    if (!m_clips.empty())
+        m_clips.pop_back();
+    applyClip();
+}
+
+void Renderer::applyClip()
+{
+    if (m_clips.empty() || m_clips.back().w <= 0 || m_clips.back().h <= 0)
+        SDL_RenderSetClipRect(m_renderer, nullptr); // empty clips draw nothing at all (see drawQuads)
+    else
+        SDL_RenderSetClipRect(m_renderer, &m_clips.back());
+}
+
+// --- screenshots ------------------------------------------------------------------------
+
+SDL_Surface* Renderer::readPixels()
+{
+    flush();
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
+        log(LogLevel::Warn, "Renderer: no frame to read: %s", SDL_GetError());
+        return nullptr;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+        log(LogLevel::Warn, "Renderer: cannot make a %dx%d picture: %s", w, h, SDL_GetError());
+        return nullptr;
+    }
+    // Read the whole output, whatever clip is active.
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+    int rc = SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch);
+    applyClip();
+    if (rc != 0) {
+        log(LogLevel::Warn, "Renderer: cannot read the frame: %s", SDL_GetError());
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    return s;
+}
+
+bool Renderer::saveScreenshot(const std::string& path)
+{
+    SDL_Surface* s = readPixels();
+    if (!s)
+        return false;
+    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    if (!ok)
+        log(LogLevel::Warn, "Renderer: cannot save screenshot %s: %s", path.c_str(), IMG_GetError());
+    else
+        log(LogLevel::Info, "Renderer: screenshot saved to %s", path.c_str());
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+void Renderer::requestScreenshot(const std::string& path) { m_pendingShot = path; }
+
+} // namespace engine

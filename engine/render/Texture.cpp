@@ -1,0 +1,221 @@
+#include "engine/render/Texture.h"
+
+#include "engine/base/Log.h"
+#include "engine/scene/Director.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace engine {
+
+namespace {
+
+// The CPU copy's layout: what the software renderer draws fastest, and what
+// every renderer takes for 32-bit textures.
+constexpr Uint32 kSurfaceFormat = SDL_PIXELFORMAT_ARGB8888;
+// At most this many changed regions are remembered for partial uploads.
+constexpr size_t kMaxDirtyRegions = 32;
+
+PixelFormat g_defaultFormat = PixelFormat::RGBA8888;
+
+std::unordered_set<Texture*>& liveTextures()
+{
+    // Never destroyed: cached textures may go away after statics are torn down.
+    static auto* s = new std::unordered_set<Texture*>;
+    return *s;
+}
+
+// Rounds every channel to 4 bits (the nearest of 0, 17, ..., 255).
+void quantise4444(SDL_Surface* s)
+{
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<uint8_t*>(static_cast<char*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w * 4; ++x)
+            row[x] = static_cast<uint8_t>(((row[x] + 8) / 17) * 17);
+    }
+    SDL_UnlockSurface(s);
+}
+
+float resolveScale(float contentScale)
+{
+    if (contentScale > 0)
+        return contentScale;
+    float f = Director::getInstance().getContentScaleFactor();
+    return f > 0 ? f : 1.f;
+}
+
+} // namespace
+
+const char* pixelFormatName(PixelFormat f)
+{
+    return f == PixelFormat::RGBA4444 ? "RGBA4444" : "RGBA8888";
+}
+
+void Texture::setDefaultPixelFormat(PixelFormat f) { g_defaultFormat = f; }
+PixelFormat Texture::getDefaultPixelFormat() { return g_defaultFormat; }
+
+Texture::Texture(SDL_Surface* argb, PixelFormat format, float contentScale)
+    : m_surface(argb), m_width(argb->w), m_height(argb->h), m_contentScale(contentScale), m_format(format)
+{
+    liveTextures().insert(this);
+}
+
+Texture::~Texture()
+{
+    liveTextures().erase(this);
+    for (auto& d : m_devices)
+        SDL_DestroyTexture(d.texture);
+    SDL_FreeSurface(m_surface);
+}
+
+RefPtr<Texture> Texture::createFromFile(const std::string& path, PixelFormat format, float contentScale)
+{
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) {
+        log(LogLevel::Warn, "Texture: cannot load %s: %s", path.c_str(), IMG_GetError());
+        return nullptr;
+    }
+    RefPtr<Texture> t = createFromSurface(loaded, format, contentScale);
+    SDL_FreeSurface(loaded);
+    if (t)
+        t->m_name = path;
+    return t;
+}
+
+RefPtr<Texture> Texture::createFromSurface(SDL_Surface* surface, PixelFormat format, float contentScale)
+{
+    if (!surface || surface->w <= 0 || surface->h <= 0) {
+        log(LogLevel::Warn, "Texture: empty picture");
+        return nullptr;
+    }
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, kSurfaceFormat, 0);
+    if (!argb) {
+        log(LogLevel::Warn, "Texture: cannot convert picture: %s", SDL_GetError());
+        return nullptr;
+    }
+    if (format == PixelFormat::RGBA4444)
+        quantise4444(argb);
+    return RefPtr<Texture>::adopt(new Texture(argb, format, resolveScale(contentScale)));
+}
+
+RefPtr<Texture> Texture::createBlank(int w, int h, float contentScale)
+{
+    if (w <= 0 || h <= 0) {
+        log(LogLevel::Warn, "Texture: bad size %dx%d", w, h);
+        return nullptr;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, kSurfaceFormat);
+    if (!s) {
+        log(LogLevel::Warn, "Texture: cannot make a %dx%d picture: %s", w, h, SDL_GetError());
+        return nullptr;
+    }
+    SDL_FillRect(s, nullptr, 0);
+    return RefPtr<Texture>::adopt(new Texture(s, PixelFormat::RGBA8888, resolveScale(contentScale)));
+}
+
+size_t Texture::getByteSize() const
+{
+    size_t bpp = m_format == PixelFormat::RGBA4444 ? 2 : 4;
+    return static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * bpp;
+}
+
+void Texture::setAntiAlias(bool on)
+{
+    m_linear = on;
+    for (auto& d : m_devices)
+        SDL_SetTextureScaleMode(d.texture, on ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+}
+
+void Texture::markDirty()
+{
+    ++m_version;
+    m_dirty.clear();
+    m_dirty.emplace_back(m_version, SDL_Rect{0, 0, m_width, m_height});
+}
+
+void Texture::markDirty(const SDL_Rect& region)
+{
+    ++m_version;
+    if (m_dirty.size() >= kMaxDirtyRegions)
+        m_dirty.erase(m_dirty.begin());
+    m_dirty.emplace_back(m_version, region);
+}
+
+bool Texture::supportsNative4444(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0)
+        return false;
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+        if (info.texture_formats[i] == SDL_PIXELFORMAT_ARGB4444)
+            return true;
+    return false;
+}
+
+void Texture::upload(Device& d, bool full)
+{
+    auto copy = [&](const SDL_Rect& r) {
+        const uint8_t* src = static_cast<const uint8_t*>(m_surface->pixels) + r.y * m_surface->pitch + r.x * 4;
+        if (!d.native4444) {
+            SDL_UpdateTexture(d.texture, &r, src, m_surface->pitch);
+            return;
+        }
+        std::vector<uint16_t> px(static_cast<size_t>(r.w) * r.h);
+        SDL_ConvertPixels(r.w, r.h, kSurfaceFormat, src, m_surface->pitch, SDL_PIXELFORMAT_ARGB4444, px.data(),
+                          r.w * 2);
+        SDL_UpdateTexture(d.texture, &r, px.data(), r.w * 2);
+    };
+    bool partial = !full && !m_dirty.empty() && m_dirty.front().first <= d.version + 1;
+    if (partial) {
+        for (const auto& [version, rect] : m_dirty)
+            if (version > d.version)
+                copy(rect);
+    } else {
+        copy(SDL_Rect{0, 0, m_width, m_height});
+    }
+    d.version = m_version;
+}
+
+SDL_Texture* Texture::getDeviceTexture(SDL_Renderer* renderer)
+{
+    for (auto& d : m_devices) {
+        if (d.renderer != renderer)
+            continue;
+        if (d.version != m_version)
+            upload(d, false);
+        return d.texture;
+    }
+    bool native = m_format == PixelFormat::RGBA4444 && supportsNative4444(renderer);
+    SDL_Texture* t = SDL_CreateTexture(renderer, native ? static_cast<Uint32>(SDL_PIXELFORMAT_ARGB4444) : kSurfaceFormat,
+                                       SDL_TEXTUREACCESS_STATIC, m_width, m_height);
+    if (!t) {
+        log(LogLevel::Warn, "Texture: cannot make a device texture for %s (%dx%d): %s", m_name.c_str(), m_width,
+            m_height, SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, m_linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    m_devices.push_back({renderer, t, 0, native});
+    upload(m_devices.back(), true);
+    return t;
+}
+
+void Texture::releaseDeviceTextures(SDL_Renderer* renderer)
+{
+    for (Texture* tex : liveTextures()) {
+        auto& devs = tex->m_devices;
+        for (auto it = devs.begin(); it != devs.end();) {
+            if (it->renderer == renderer) {
+                SDL_DestroyTexture(it->texture);
+                it = devs.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+} // namespace engine
