@@ -59,6 +59,12 @@ std::string textOf(const std::set<uint32_t>& numbers)
     return t;
 }
 
+void PrintTo(const ThresholdCase& c, std::ostream* os)
+{
+    const char* names[] = {"coins", "pizzas", "series"};
+    *os << names[static_cast<int>(c.list)] << "=" << c.value;
+}
+
 class AchievementThreshold : public AchievementsTest, public ::testing::WithParamInterface<ThresholdCase> {};
 
 TEST_P(AchievementThreshold, UnlocksEveryThresholdReachedAndNoneAbove)

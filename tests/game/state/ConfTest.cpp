@@ -193,6 +193,9 @@ struct DamagedCase {
     int expected;
 };
 
+void PrintTo(const DamagedCase& d, std::ostream* os) { *os << d.key << "=" << d.stored; }
+void PrintTo(const AchievementTextCase& c, std::ostream* os) { *os << '"' << c.stored << '"'; }
+
 class DamagedStore : public StateTest, public ::testing::WithParamInterface<DamagedCase> {};
 
 TEST_P(DamagedStore, LoadsASafeValueAndSaysSo)
@@ -388,6 +391,8 @@ struct ScreenCase {
     int hud;
     unsigned bgspeed;
 };
+
+void PrintTo(const ScreenCase& s, std::ostream* os) { *os << "W=" << s.width; }
 
 class InitHDAtWidth : public StateTest, public ::testing::WithParamInterface<ScreenCase> {};
 
