@@ -84,7 +84,6 @@ private:
     std::vector<int32_t> m_carOrder;    // 0..35 shuffled
     std::vector<int32_t> m_laneOrder;   // 1..4 three times, shuffled
     std::vector<int32_t> m_peopleOrder; // 0..3 three times, shuffled
-    std::vector<int32_t> m_unusedOrder; // 0..15 shuffled; keeps the shuffles' sequence
     uint32_t m_nCarIdx = 0;
     uint32_t m_nLaneIdx = 0;
     uint32_t m_nPeopleIdx = 0;
