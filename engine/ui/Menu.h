@@ -29,7 +29,7 @@ public:
     void setEnabled(bool on) { m_enabled = on; }
     bool isEnabled() const { return m_enabled; }
     // The item being pressed, if any.
-    MenuItem* getSelectedItem() const { return m_selected; }
+    MenuItem* getSelectedItem() const { return m_selected.get(); }
     EventListenerTouchOneByOne* getTouchListener() const { return m_listener.get(); }
 
     void onExit() override;
@@ -42,7 +42,7 @@ private:
     void onTouchCancelled(Touch* touch);
 
     RefPtr<EventListenerTouchOneByOne> m_listener;
-    MenuItem* m_selected = nullptr;
+    RefPtr<MenuItem> m_selected;
     int m_touchId = -1;
     bool m_enabled = true;
 };

@@ -100,6 +100,9 @@ public:
     bool isBounceable() const { return m_bounceable; }
     void setTouchEnabled(bool on);
     bool isTouchEnabled() const { return m_touchEnabled; }
+    // A touch that begins in the view goes to the view alone (on by default),
+    // so buttons under the list do not see it too.
+    void setSwallowTouches(bool on);
     bool isDragging() const { return m_dragging; }
     Size getViewSize() const { return getContentSize(); }
     void setViewSize(const Size& s);
@@ -135,6 +138,7 @@ private:
     std::vector<float> m_offsets; // top of each cell from the list's top, plus the total
     std::vector<TableViewCell*> m_used;               // children of the container
     std::vector<RefPtr<TableViewCell>> m_free;        // set aside
+    RefPtr<TableViewCell> m_dequeued;                 // kept alive until it is placed
     RefPtr<EventListenerTouchOneByOne> m_listener;
     bool m_touchEnabled = true;
     int m_touchId = -1;
@@ -143,7 +147,7 @@ private:
     TableViewCell* m_touchedCell = nullptr;
     Vec2 m_touchStart;
     float m_velocity = 0;   // design units per second, while coasting
-    float m_lastMoveDy = 0;
+    float m_dragAccum = 0;  // drag distance since the last update
     float m_maxOverscroll = -1;
     bool m_bounceable = true;
 };
