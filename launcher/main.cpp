@@ -1,1 +1,138 @@
-int main() { return 0; }
+// The desktop program: finds the assets, opens the player's settings, installs
+// the desktop host and runs the game in a window or headless.
+#include "Options.h"
+
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/platform/HeadlessBackend.h"
+#include "engine/platform/WindowBackend.h"
+#include "engine/scene/Director.h"
+#include "engine/store/SettingsStore.h"
+#include "game/app/GameApp.h"
+#include "host/desktop/DesktopHost.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace engine;
+
+namespace {
+
+const char* const kVersion = "0.1.0";
+
+fs::path executableDir(const char* argv0)
+{
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        exe = fs::absolute(argv0, ec);
+    return exe.parent_path();
+}
+
+// The assets lie beside the program in the build tree and under share/ after
+// install; a folder counts when it holds the main sprite sheet.
+std::string findAssets(const std::string& given, const char* argv0, std::vector<std::string>& tried)
+{
+    std::vector<fs::path> candidates;
+    if (!given.empty())
+        candidates.emplace_back(given);
+    else {
+        fs::path dir = executableDir(argv0);
+        candidates = {dir / "assets", dir / ".." / "assets", dir / ".." / "share" / "dravello" / "assets"};
+    }
+    for (const auto& c : candidates) {
+        std::error_code ec;
+        tried.push_back(c.lexically_normal().string());
+        if (fs::is_regular_file(c / "img" / "HD" / "sprite.plist", ec))
+            return fs::canonical(c, ec).string();
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    auto options = parseOptions(argc, argv, error);
+    if (!options) {
+        std::fprintf(stderr, "dravello: %s\n", error.c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("dravello %s\n", kVersion);
+        return 0;
+    }
+
+    std::vector<std::string> tried;
+    std::string assets = findAssets(options->assetsDir, argv[0], tried);
+    if (assets.empty()) {
+        std::string where;
+        for (const auto& t : tried)
+            where += "\n  " + t;
+        std::fprintf(stderr,
+                     "dravello: the game's assets folder is missing or incomplete (no img/HD/sprite.plist in:%s)\n"
+                     "Build the 'assets' target, reinstall, or pass --assets DIR.\n",
+                     where.c_str());
+        return 1;
+    }
+    FileUtils::getInstance().setAssetsRoot(assets);
+
+    if (options->headless) {
+        SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    if (options->mute)
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+    SettingsStore::getInstance().open(options->dataDir);
+    host::DesktopHostOptions hostOptions;
+    hostOptions.dataFolder = options->dataDir;
+    hostOptions.openBrowser = !options->noBrowser && !options->headless;
+    host::DesktopHost desktopHost(hostOptions);
+    desktopHost.install();
+
+    GameApp* app = dravelloAppInit();
+    BackendConfig config;
+    config.width = options->width;
+    config.height = options->height;
+    config.fullscreen = options->fullscreen;
+
+    int rc = 0;
+    if (options->headless) {
+        HeadlessBackend backend;
+        if (!backend.init(config) || !backend.launch(app->application()))
+            return 1;
+        long frames = options->frames < 0 ? 600 : options->frames;
+        for (long i = 0; i < frames && !Director::getInstance().isEndRequested(); ++i)
+            backend.stepFrames(1, !options->screenshot.empty() && i + 1 == frames);
+        if (!options->screenshot.empty() && !backend.saveScreenshot(options->screenshot))
+            rc = 1;
+        Director::getInstance().reset();
+        backend.shutdown();
+    } else {
+        WindowBackend backend;
+        backend.keyHook = [&backend](int key, bool pressed) {
+            if (key == SDLK_F11) {
+                if (pressed)
+                    backend.toggleFullscreen();
+                return true;
+            }
+            return false;
+        };
+        rc = runApplication(app->application(), backend, config);
+        Director::getInstance().reset();
+    }
+    desktopHost.uninstall();
+    SettingsStore::getInstance().close();
+    return rc;
+}

@@ -1,0 +1,88 @@
+#include "GameFixture.h"
+
+#include "engine/base/FileUtils.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TextureCache.h"
+#include "engine/store/SettingsStore.h"
+#include "game/app/GameApp.h"
+#include "game/state/Clock.h"
+#include "game/state/Conf.h"
+#include "host/desktop/DesktopHost.h"
+
+#include <algorithm>
+#include <random>
+
+using namespace engine;
+
+namespace {
+// The application object is one per process, as on the phone.
+GameApp* theApp()
+{
+    static GameApp* app = dravelloAppInit();
+    return app;
+}
+} // namespace
+
+engine::Application& GameFixture::app() { return theApp()->application(); }
+
+std::string GameFixture::assetsDir() { return DRAVELLO_TEST_ASSETS_DIR; }
+
+void GameFixture::SetUp()
+{
+    setLogQuiet(true);
+    setLogSink([this](LogLevel, const std::string& line) { m_log.push_back(line); });
+    Director::getInstance().reset();
+    FileUtils::getInstance().setAssetsRoot(assetsDir());
+    FileUtils::getInstance().setSearchResolutionsOrder({});
+    SpriteFrameCache::getInstance().removeAllSpriteFrames();
+    TextureCache::getInstance().removeAllTextures();
+    Texture::setDefaultPixelFormat(PixelFormat::RGBA8888);
+
+    std::random_device rd;
+    m_dataDir = std::filesystem::temp_directory_path() /
+                ("dravello-game-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+    std::filesystem::create_directories(m_dataDir);
+    SettingsStore::getInstance().close();
+    SettingsStore::getInstance().open(m_dataDir.string());
+    Conf::getInstance()->reset();
+    GameClock::setFixed({2026, 3, 14, 12, 0, 0});
+
+    host::DesktopHostOptions options;
+    options.dataFolder = m_dataDir.string();
+    options.openBrowser = false;
+    m_host = std::make_unique<host::DesktopHost>(options);
+    m_host->install();
+}
+
+void GameFixture::launch(int width, int height)
+{
+    ASSERT_TRUE(m_backend.init({"Dravello", width, height}));
+    ASSERT_TRUE(m_backend.launch(app()));
+}
+
+void GameFixture::TearDown()
+{
+    Director::getInstance().reset();
+    m_backend.shutdown();
+    if (m_host)
+        m_host->uninstall();
+    m_host.reset();
+    SettingsStore::getInstance().close();
+    setLogSink(nullptr);
+    GameClock::useSystem();
+    std::error_code ec;
+    std::filesystem::remove_all(m_dataDir, ec);
+}
+
+bool GameFixture::logged(const std::string& line) const { return countLogged(line) > 0; }
+
+int GameFixture::countLogged(const std::string& line) const
+{
+    return static_cast<int>(std::count(m_log.begin(), m_log.end(), line));
+}
+
+void GameFixture::screenshot(const std::string& name)
+{
+    m_backend.saveScreenshot((std::filesystem::path(DRAVELLO_TEST_SHOTS_DIR) / name).string());
+}
