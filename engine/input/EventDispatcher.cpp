@@ -151,6 +151,11 @@ void EventDispatcher::dispatchTouch(Phase phase, int id, Vec2 viewPoint)
 {
     Director& director = Director::getInstance();
     Vec2 gl = director.convertToGL(viewPoint);
+    if (m_observer) {
+        static constexpr InputKind kinds[] = {InputKind::TouchBegan, InputKind::TouchMoved, InputKind::TouchEnded,
+                                              InputKind::TouchCancelled};
+        m_observer(kinds[static_cast<int>(phase)], id, gl, 0);
+    }
     RefPtr<Touch> touch;
     if (phase == Phase::Began) {
         touch = makeRef<Touch>(id, viewPoint, gl);
@@ -223,6 +228,8 @@ void EventDispatcher::dispatchTouch(Phase phase, int id, Vec2 viewPoint)
 
 void EventDispatcher::keyPressed(KeyCode key)
 {
+    if (m_observer)
+        m_observer(InputKind::KeyPressed, 0, {}, key);
     if (!m_enabled || Director::getInstance().isInTransition())
         return;
     ++m_dispatching;
@@ -239,6 +246,8 @@ void EventDispatcher::keyPressed(KeyCode key)
 
 void EventDispatcher::keyReleased(KeyCode key)
 {
+    if (m_observer)
+        m_observer(InputKind::KeyReleased, 0, {}, key);
     if (!m_enabled || Director::getInstance().isInTransition())
         return;
     ++m_dispatching;

@@ -2,6 +2,7 @@
 
 #include "engine/input/EventListener.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -16,6 +17,12 @@ class Node;
 // nothing; while a transition runs, nobody does.
 class EventDispatcher {
 public:
+    // Every raw input event as it arrives, in design coordinates for touches
+    // (recordings watch this).
+    enum class InputKind { TouchBegan, TouchMoved, TouchEnded, TouchCancelled, KeyPressed, KeyReleased };
+    using InputObserver = std::function<void(InputKind kind, int id, Vec2 designPoint, KeyCode key)>;
+    void setInputObserver(InputObserver observer) { m_observer = std::move(observer); }
+
     ~EventDispatcher();
     void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
     // `owner` (optional) ties the listener's life and liveness to a node.
@@ -44,6 +51,7 @@ private:
     bool isLive(const EventListener* l) const;
     void compact();
 
+    InputObserver m_observer;
     std::vector<RefPtr<EventListener>> m_listeners;
     std::map<int, RefPtr<Touch>> m_touches;
     int m_dispatching = 0;

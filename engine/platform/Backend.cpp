@@ -61,7 +61,11 @@ int runApplication(Application& app, Backend& backend, const BackendConfig& conf
             loop.resync();
             wasAnimating = true;
         }
-        int ran = loop.advance(director.getAnimationInterval(), [&](float dt) { director.update(dt); });
+        int ran = loop.advance(director.getAnimationInterval(), [&](float dt) {
+            if (backend.frameHook)
+                backend.frameHook(director.getTotalFrames());
+            director.update(dt);
+        });
         if (ran == 0 && backend.isHeadless())
             continue;
         director.drawScene();

@@ -41,6 +41,9 @@ public:
 
     // Sees every key before the game does; answering true keeps it from the game.
     std::function<bool(int sdlKey, bool pressed)> keyHook;
+    // Runs before every fixed update with the number of updates so far
+    // (scripts and replays inject their input here).
+    std::function<void(uint64_t frame)> frameHook;
 
 protected:
     bool makeRenderer(SDL_Renderer* sdl);

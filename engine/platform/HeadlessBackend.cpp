@@ -58,6 +58,8 @@ void HeadlessBackend::stepFrames(int n, bool draw)
     for (int i = 0; i < n; ++i) {
         if (!d.isAnimating())
             continue; // a stopped loop runs and draws nothing
+        if (frameHook)
+            frameHook(d.getTotalFrames());
         d.update(static_cast<float>(d.getAnimationInterval()));
         if (draw)
             d.drawScene();
