@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace engine {
 namespace {
@@ -79,6 +80,18 @@ int loadRows(sqlite3* db, StoredValues& values)
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// An empty file is a new database; anything else must start with SQLite's magic.
+bool hasDatabaseHeader(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return true; // let SQLite report why it cannot open it
+    char head[16] = {};
+    size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return n == 0 || (n == sizeof head && std::memcmp(head, "SQLite format 3", 16) == 0);
+}
+
 // "file:" URI of a path, for the read-only modes that only URIs can ask for.
 std::string fileUri(const std::string& path, const char* query)
 {
@@ -101,6 +114,12 @@ SettingsDatabase::OpenResult SettingsDatabase::open(const std::string& path, Sto
                                                     std::string& reason)
 {
     close();
+    // A file that is no database at all is refused before SQLite opens it, so
+    // its journal and WAL are moved aside as they were, not "recovered".
+    if (!hasDatabaseHeader(path)) {
+        reason = "not an SQLite database";
+        return OpenResult::Damaged;
+    }
     int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto fail = [&](int code, const std::string& why) {
         reason = why;
@@ -111,6 +130,28 @@ SettingsDatabase::OpenResult SettingsDatabase::open(const std::string& path, Sto
         return fail(rc, message(m_db, rc));
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+
+    // Checks that only read come first: a file found damaged or foreign is
+    // moved aside exactly as it was.
+    std::string check;
+    if (!queryText(m_db, "PRAGMA quick_check", check, rc))
+        return fail(rc, message(m_db, rc));
+    if (check != "ok")
+        return fail(SQLITE_CORRUPT, "integrity check failed: " + check);
+    std::string appId;
+    if (!queryText(m_db, "PRAGMA application_id", appId, rc))
+        return fail(rc, message(m_db, rc));
+    if (appId != "0" && appId != std::to_string(kApplicationId))
+        return fail(SQLITE_NOTADB, "a database of another application (id " + appId + ")");
+    std::string table;
+    if (!queryText(m_db, "SELECT name FROM sqlite_schema WHERE type='table' AND name='settings'", table, rc))
+        return fail(rc, message(m_db, rc));
+    if (!table.empty()) {
+        // A table of another shape under our name: not our file.
+        rc = loadRows(m_db, values);
+        if (rc != SQLITE_OK)
+            return fail((rc & 0xFF) == SQLITE_ERROR ? SQLITE_NOTADB : rc, message(m_db, rc));
+    }
 
     // WAL with synchronous=FULL: a commit is one append to the log plus one
     // fsync, so every set is durable when it returns, and a crash mid-commit
@@ -125,32 +166,19 @@ SettingsDatabase::OpenResult SettingsDatabase::open(const std::string& path, Sto
     if (!queryText(m_db, "PRAGMA synchronous=FULL", ignored, rc))
         return fail(rc, message(m_db, rc));
 
-    std::string check;
-    if (!queryText(m_db, "PRAGMA quick_check", check, rc))
-        return fail(rc, message(m_db, rc));
-    if (check != "ok")
-        return fail(SQLITE_CORRUPT, "integrity check failed: " + check);
-
-    std::string appId;
-    if (!queryText(m_db, "PRAGMA application_id", appId, rc))
-        return fail(rc, message(m_db, rc));
-    if (appId != "0" && appId != std::to_string(kApplicationId))
-        return fail(SQLITE_NOTADB, "a database of another application (id " + appId + ")");
-
     std::string error;
-    const std::string schema = "CREATE TABLE IF NOT EXISTS settings("
-                               "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID;"
-                               "PRAGMA application_id=" + std::to_string(kApplicationId) + ";"
-                               "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
-    if (!exec(schema.c_str(), error))
-        return fail(sqlite3_errcode(m_db), error);
-
-    // A table of another shape under our name fails here: not our file.
+    if (table.empty()) {
+        const std::string schema = "BEGIN;"
+                                   "CREATE TABLE IF NOT EXISTS settings("
+                                   "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID;"
+                                   "PRAGMA application_id=" + std::to_string(kApplicationId) + ";"
+                                   "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";"
+                                   "COMMIT;";
+        if (!exec(schema.c_str(), error))
+            return fail(sqlite3_errcode(m_db), error);
+    }
     rc = sqlite3_prepare_v2(m_db, "INSERT OR REPLACE INTO settings(key, kind, value) VALUES(?1, ?2, ?3)", -1,
                             &m_upsert, nullptr);
-    if (rc != SQLITE_OK)
-        return fail((rc & 0xFF) == SQLITE_ERROR ? SQLITE_NOTADB : rc, message(m_db, rc));
-    rc = loadRows(m_db, values);
     if (rc != SQLITE_OK)
         return fail((rc & 0xFF) == SQLITE_ERROR ? SQLITE_NOTADB : rc, message(m_db, rc));
     return OpenResult::Ok;
