@@ -1,0 +1,566 @@
+#include "game/menus/MainScreen.h"
+
+#include "engine/actions/Actions.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/render/Sprite.h"
+#include "engine/scene/Director.h"
+#include "game/bridge/EasyTracker.h"
+#include "game/bridge/GameSharing.h"
+#include "game/bridge/WebAddresses.h"
+#include "game/menus/TutorialScene.h"
+#include "game/run/GameScene.h"
+#include "game/run/ObjectCreator.h"
+#include "game/shop/DailyGoodieScene.h"
+#include "game/shop/ItemSelector.h"
+#include "game/shop/ShopScene.h"
+#include "game/state/Conf.h"
+
+using namespace engine;
+
+namespace {
+
+RefPtr<Sprite> frame(const std::string& name) { return Sprite::createWithSpriteFrameName(name); }
+
+// A button of two pictures from the sheets; none when a picture is missing.
+RefPtr<MenuItemSprite> button(const std::string& normal, const std::string& selected, MenuItem::Callback cb)
+{
+    auto n = frame(normal);
+    auto s = frame(selected);
+    if (!n || !s)
+        return nullptr;
+    return MenuItemSprite::create(n, s, std::move(cb));
+}
+
+Size sizeOf(const Node* n) { return n ? n->getContentSize() : Size::ZERO; }
+
+void place(Node* n, float x, float y)
+{
+    if (n)
+        n->setPosition(x, y);
+}
+
+void show(Node* n, bool visible)
+{
+    if (n)
+        n->setVisible(visible);
+}
+
+const char* const kMusic = "audio/music";
+
+} // namespace
+
+RefPtr<Scene> MainScreen::createScene()
+{
+    auto scene = Scene::create();
+    if (auto layer = create())
+        scene->addChild(layer);
+    return scene;
+}
+
+RefPtr<MainScreen> MainScreen::create() { return createNode<MainScreen>(); }
+
+MainScreen::~MainScreen() { log("~MainScreen"); }
+
+bool MainScreen::init()
+{
+    // 1. The base layer.
+    log("MS: Main");
+    if (!Layer::init()) {
+        log("MS: super init failed");
+        return false;
+    }
+    Conf* conf = Conf::getInstance();
+
+    // 2. The object factory, only for the tinted sky.
+    if (auto factory = ObjectCreator::createLayer()) {
+        m_pFactory = factory.get();
+        addChild(factory);
+    }
+    log("MS: config ms ncash,%d", conf->cash);
+    m_visibleSize = Director::getInstance().getVisibleSize();
+    const float W = m_visibleSize.width, H = m_visibleSize.height;
+    const int u = conf->hud;
+    const float halfU = static_cast<float>(u / 2);
+
+    // 3. The sky by the hour: A at noon, B at midnight.
+    int hour = Conf::now_hour();
+    float t = static_cast<float>((hour - 12) * (hour - 12)) / 144;
+    const Color4F a{0.5f, 0.15f, 0.4f, 0.1f}, b{1, 1, 1, 0.9f};
+    Color4F sky{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+    log("MS time %i color: r%f g%f b%f a%f", hour, sky.r, sky.g, sky.b, sky.a);
+    if (m_pFactory)
+        if (auto tinted = m_pFactory->spriteWithColor(sky, W, H)) {
+            Size s = tinted->getContentSize();
+            tinted->setPosition(s.width / 2, s.height / 2);
+            addChild(tinted, -3);
+        }
+
+    // 4. World 0's sky and city, whatever world is selected.
+    if (auto sky1 = frame("world0/bg_sky1.png")) {
+        Size s = sky1->getContentSize();
+        sky1->setPosition(s.width / 2, s.height / 2);
+        addChild(sky1, -5);
+    }
+    log("MS: city");
+    if (auto city = frame("world0/bg_city.png")) {
+        Size s = city->getContentSize();
+        city->setColor(Color3B::BLACK);
+        city->setPosition(s.width / 2, s.height / 2.1f);
+        addChild(city, -1);
+    }
+
+    // 5. The title.
+    log("MS: label");
+    if (auto title = Label::createWithTTF("Dravello", conf->titleFont, 0.75f * u)) {
+        m_pTitleLabel = title.get();
+        title->setHorizontalAlignment(TextHAlignment::CENTER);
+        title->setAnchorPoint({0, 0});
+        title->setPosition(W / 2 - title->getContentSize().width / 2, 0.7f * H);
+        addChild(title, 1);
+    }
+
+    // 6. Play, in a menu of its own.
+    log("MS: play");
+    if (auto play = button(conf->playButton, conf->playButtonSelected, [this](MenuItem* s) { menuPlayCallback(s); })) {
+        m_pPlayItem = play.get();
+        play->setPosition(W / 2, H / 2);
+        auto menu = Menu::create({play});
+        menu->setPosition(0, 0);
+        addChild(menu);
+    }
+
+    // 7. The shop button.
+    log("MS: shop");
+    auto shop = button(conf->cartButton, conf->cartButton, [this](MenuItem* s) { menuShopCallback(s); });
+    m_pShopItem = shop.get();
+    place(m_pShopItem, W - u, halfU);
+
+    // 8. The overlay's dimmer.
+    auto dimmer = DrawNode::create();
+    dimmer->drawSolidRect({0, 0}, {W, H}, {0, 0, 0, 0.8f});
+    dimmer->setAnchorPoint({0.5f, 0.5f});
+    dimmer->setVisible(false);
+    m_pDimmer = dimmer.get();
+    addChild(dimmer, 0);
+
+    // 9. The overlay's two texts.
+    if (auto exit = Label::createWithTTF("Exit", conf->titleFont, 0.75f * u)) {
+        m_pExitLabel = exit.get();
+        exit->setHorizontalAlignment(TextHAlignment::CENTER);
+        exit->setAnchorPoint({0, 0});
+        exit->setVisible(false);
+        exit->setPosition(0.05f * W, exit->getContentSize().height / 4);
+        addChild(exit, conf->zOrder);
+    }
+    if (auto tutorial = Label::createWithTTF("Show Tutorial", conf->titleFont, 0.7f * u)) {
+        m_pTutorialLabel = tutorial.get();
+        tutorial->setHorizontalAlignment(TextHAlignment::CENTER);
+        tutorial->setAnchorPoint({0, 0});
+        tutorial->setVisible(false);
+        Size s = tutorial->getContentSize();
+        tutorial->setPosition(W / 2 - s.width / 2, H / 3 + 2 * s.height);
+        addChild(tutorial, conf->zOrder);
+    }
+
+    // 10. The sound switches, in their current looks.
+    log("MS: Music");
+    auto music = button(conf->musicOnButton, conf->musicOffButton, [this](MenuItem* s) { menuMusicCallback(s); });
+    m_pMusicItem = music.get();
+    setSwitchLook(m_pMusicItem, conf->musicOn, conf->musicOnButton, conf->musicOffButton);
+    place(m_pMusicItem, W / 2 + sizeOf(m_pMusicItem).width, H / 3);
+    log("MS: effects");
+    auto effects = button(conf->effectsOnButton, conf->effectsOffButton, [this](MenuItem* s) { menuEffectCallback(s); });
+    m_pEffectsItem = effects.get();
+    setSwitchLook(m_pEffectsItem, conf->effectsOn, conf->effectsOnButton, conf->effectsOffButton);
+    place(m_pEffectsItem, W / 2 - sizeOf(m_pEffectsItem).width, H / 3);
+
+    // 11. The reward buttons.
+    log("MS: twitter");
+    auto twitReward = button(conf->twitterButton, conf->twitterButton, [this](MenuItem* s) { menuTwitCallback2(s); });
+    m_pTwitterRewardItem = twitReward.get();
+    place(m_pTwitterRewardItem, W - u, H / 2 - halfU);
+    log("MS: fbook");
+    auto fbReward = button(conf->facebookButton, conf->facebookButton, [this](MenuItem* s) { menuFbookCallback2(s); });
+    m_pFacebookRewardItem = fbReward.get();
+    place(m_pFacebookRewardItem, W - u, H / 2 + halfU);
+
+    // 12. Their texts, left of the buttons.
+    const float rewardFont = 0.25f * u;
+    if (auto label = Label::createWithTTF("Follow us on Twitter\nto get " + std::to_string(conf->freeCoins.at(1).price) +
+                                              " Coins",
+                                          conf->titleFont, rewardFont)) {
+        m_pTwitterLabel = label.get();
+        label->setColor(Color3B::WHITE);
+        label->setAnchorPoint({0, 0});
+        if (m_pTwitterRewardItem) {
+            Vec2 p = m_pTwitterRewardItem->getPosition();
+            Size s = m_pTwitterRewardItem->getContentSize();
+            label->setPosition(p.x - 0.6f * s.width - label->getContentSize().width, p.y - s.height / 4);
+        }
+        addChild(label, 1);
+    }
+    if (auto label = Label::createWithTTF("Like us on Facebook\nto get " + std::to_string(conf->freeCoins.at(0).price) +
+                                              " Coins",
+                                          conf->titleFont, rewardFont)) {
+        m_pFacebookLabel = label.get();
+        label->setColor(Color3B::WHITE);
+        label->setAnchorPoint({0, 0});
+        float x = m_pTwitterLabel ? m_pTwitterLabel->getPositionX() : 0;
+        if (m_pFacebookRewardItem) {
+            Vec2 p = m_pFacebookRewardItem->getPosition();
+            label->setPosition(x, p.y - m_pFacebookRewardItem->getContentSize().height / 4);
+        }
+        addChild(label, 1);
+    }
+
+    // 13. Claimed offers show no text; the reward menu.
+    hideClaimedRewardLabels();
+    std::vector<RefPtr<MenuItem>> rewardItems;
+    if (fbReward)
+        rewardItems.emplace_back(fbReward);
+    if (twitReward)
+        rewardItems.emplace_back(twitReward);
+    auto rewardMenu = Menu::createWithArray(rewardItems);
+    rewardMenu->setPosition(0, 0);
+    m_pRewardMenu = rewardMenu.get();
+    addChild(rewardMenu);
+
+    // 14. Overlay social buttons, settings, daily reward, game service, car and world.
+    auto fb = button(conf->facebookButton, conf->facebookButton, [this](MenuItem* s) { menuFbookCallback(s); });
+    m_pFacebookItem = fb.get();
+    place(m_pFacebookItem, W - 2 * u, halfU);
+    auto twit = button(conf->twitterButton, conf->twitterButton, [this](MenuItem* s) { menuTwitCallback(s); });
+    m_pTwitterItem = twit.get();
+    place(m_pTwitterItem, W - u, halfU);
+    auto settings = button(conf->settingsButton, conf->settingsButton, [this](MenuItem* s) { menuSettingCallback(s); });
+    m_pSettingsItem = settings.get();
+    place(m_pSettingsItem, W - 2 * u, halfU);
+    auto daily = button(conf->calendarButton, conf->calendarButton, [this](MenuItem* s) { menuDailyGoodCallback(s); });
+    m_pDailyItem = daily.get();
+    place(m_pDailyItem, W - 3 * u, halfU);
+    log("MS: googleplay");
+    auto gps = button(conf->gameServiceButton, conf->gameServiceButton, [this](MenuItem* s) { menuGooglePlayCallback(s); });
+    m_pGameServiceItem = gps.get();
+    place(m_pGameServiceItem, static_cast<float>(u), halfU + sizeOf(m_pGameServiceItem).height);
+    log("MS: googleplay achievments");
+    auto ach = button(conf->achievementsButton, conf->achievementsButton, [this](MenuItem* s) { menuGooglePlayACallback(s); });
+    m_pAchievementsItem = ach.get();
+    place(m_pAchievementsItem, static_cast<float>(u), halfU);
+    log("MS: googleplay leaderbord");
+    auto lb = button(conf->leaderboardButton, conf->leaderboardButton, [this](MenuItem* s) { menuGooglePlayLCallback(s); });
+    m_pLeaderboardItem = lb.get();
+    place(m_pLeaderboardItem, 2.f * u, halfU);
+    log("MS: carselection");
+    const std::string& carPicture = conf->cars.at(conf->playerCar).shopPicture;
+    auto car = button(carPicture, carPicture, [this](MenuItem* s) { menuSelectCallback(s, 0); });
+    m_pCarItem = car.get();
+    Size carSize = sizeOf(m_pCarItem);
+    place(m_pCarItem, W / 2 - carSize.width / 2, H / 2 - carSize.height);
+    log("MS: world selection");
+    const std::string& worldPicture = conf->worlds.at(conf->world).shopPicture;
+    auto world = button(worldPicture, worldPicture, [this](MenuItem* s) { menuSelectCallback(s, 1); });
+    m_pWorldItem = world.get();
+    place(m_pWorldItem, W / 2 + carSize.width / 2, H / 2 - sizeOf(m_pWorldItem).height);
+
+    // 15. The main menu, in its order.
+    std::vector<RefPtr<MenuItem>> mainItems;
+    for (MenuItem* item : std::initializer_list<MenuItem*>{m_pShopItem, m_pGameServiceItem, m_pAchievementsItem,
+                                                           m_pLeaderboardItem, m_pSettingsItem, m_pDailyItem,
+                                                           m_pCarItem, m_pWorldItem})
+        if (item)
+            mainItems.emplace_back(item);
+    auto mainMenu = Menu::createWithArray(mainItems);
+    mainMenu->setPosition(0, 0);
+    addChild(mainMenu);
+
+    // 16. The overlay's menu, hidden.
+    std::vector<RefPtr<MenuItem>> settingsItems;
+    for (MenuItem* item : std::initializer_list<MenuItem*>{m_pMusicItem, m_pEffectsItem, m_pFacebookItem, m_pTwitterItem})
+        if (item)
+            settingsItems.emplace_back(item);
+    auto settingsMenu = Menu::createWithArray(settingsItems);
+    settingsMenu->setPosition(0, 0);
+    settingsMenu->setVisible(false);
+    m_pSettingsMenu = settingsMenu.get();
+    addChild(settingsMenu);
+
+    // 17. The music.
+    log("MS: music");
+    if (conf->musicOn)
+        AudioEngine::getInstance().playBackgroundMusic(std::string(kMusic) + conf->soundExt, true);
+
+    // 18. Input.
+    EventDispatcher& dispatcher = Director::getInstance().getEventDispatcher();
+    auto touch = EventListenerTouchAllAtOnce::create();
+    touch->onTouchesBegan = [this](const TouchList& touches) { onTouchesBegan(touches); };
+    touch->onTouchesMoved = [](const TouchList&) {};
+    touch->onTouchesEnded = [](const TouchList&) {};
+    dispatcher.addEventListenerWithSceneGraphPriority(touch.get(), this);
+    auto keys = EventListenerKeyboard::create();
+    keys->onKeyReleased = [](KeyCode) { log("MS key released"); };
+    dispatcher.addEventListenerWithFixedPriority(keys.get(), 1, this);
+
+    // 19. The game service and the screen view.
+    GameSharing::initGameSharing();
+    EasyTracker::sendView("MainScreen");
+    return true;
+}
+
+void MainScreen::onEnter()
+{
+    Layer::onEnter();
+    Conf* conf = Conf::getInstance();
+    // The selector or the shop may have changed the selection.
+    setPictures(m_pCarItem, conf->cars.at(conf->playerCar).shopPicture);
+    setPictures(m_pWorldItem, conf->worlds.at(conf->world).shopPicture);
+    setSwitchLook(m_pEffectsItem, conf->effectsOn, conf->effectsOnButton, conf->effectsOffButton);
+    setSwitchLook(m_pMusicItem, conf->musicOn, conf->musicOnButton, conf->musicOffButton);
+    conf->setEffectDefault();
+    conf->setMusicDefault();
+    hideClaimedRewardLabels();
+    checkGPG();
+}
+
+void MainScreen::setPictures(MenuItemSprite* item, const std::string& picture)
+{
+    if (!item)
+        return;
+    auto n = frame(picture);
+    auto s = frame(picture);
+    if (n && s) {
+        item->setNormalImage(n);
+        item->setSelectedImage(s);
+    }
+}
+
+// On: the on picture, the off picture while pressed; off: the reverse.
+void MainScreen::setSwitchLook(MenuItemSprite* item, bool on, const std::string& onPicture,
+                               const std::string& offPicture)
+{
+    if (!item)
+        return;
+    auto normal = frame(on ? onPicture : offPicture);
+    auto pressed = frame(on ? offPicture : onPicture);
+    if (normal && pressed) {
+        item->setNormalImage(normal);
+        item->setSelectedImage(pressed);
+    }
+}
+
+void MainScreen::hideClaimedRewardLabels()
+{
+    Conf* conf = Conf::getInstance();
+    if (m_pFacebookLabel && conf->freeCoins.at(0).count >= conf->freeCoins.at(0).maxCount)
+        m_pFacebookLabel->setVisible(false);
+    if (m_pTwitterLabel && conf->freeCoins.at(1).count >= conf->freeCoins.at(1).maxCount)
+        m_pTwitterLabel->setVisible(false);
+}
+
+void MainScreen::menuPlayCallback(Node* sender)
+{
+    // Closes the overlay whether or not it was open.
+    m_bSettingsOpen = true;
+    menuSettingCallback(sender);
+    Director& director = Director::getInstance();
+    if (Conf::getInstance()->tutorialWatched) {
+        EasyTracker::sendEvent("MainScene", "button_press", "play_game", 0);
+        if (auto run = GameScene::createScene())
+            director.pushScene(run, TransitionType::CrossFade, 0.2f);
+    } else {
+        EasyTracker::sendEvent("MainScene", "button_press", "show_game_tutorial", 0);
+        if (auto tutorial = TutorialScene::createScene())
+            director.pushScene(tutorial, TransitionType::CrossFade, 0.2f);
+    }
+}
+
+void MainScreen::menuSettingCallback(Node*)
+{
+    if (m_bSettingsOpen) {
+        EasyTracker::sendEvent("MainScreen", "button_press", "leave settings", 0);
+        for (Node* child : std::vector<Node*>(getChildren())) {
+            child->resume();
+            child->setVisible(true);
+        }
+        m_bSettingsOpen = false;
+        show(m_pDimmer, false);
+        show(m_pSettingsMenu, false);
+        show(m_pExitLabel, false);
+        show(m_pTutorialLabel, false);
+        // Showing every child would bring back the text of a claimed offer.
+        hideClaimedRewardLabels();
+        log("MS: leave settings");
+    } else {
+        log("MS: settings");
+        EasyTracker::sendEvent("MainScreen", "button_press", "settings", 0);
+        for (Node* child : std::vector<Node*>(getChildren())) {
+            child->pause();
+            child->setVisible(false);
+        }
+        m_bSettingsOpen = true;
+        show(m_pDimmer, true);
+        show(m_pExitLabel, true);
+        show(m_pTutorialLabel, true);
+        if (m_pEffectsItem)
+            m_pEffectsItem->resume();
+        if (m_pMusicItem)
+            m_pMusicItem->resume();
+        if (m_pSettingsMenu) {
+            m_pSettingsMenu->resume();
+            m_pSettingsMenu->setVisible(true);
+        }
+    }
+}
+
+void MainScreen::onTouchesBegan(const TouchList& touches)
+{
+    if (!m_bSettingsOpen)
+        return;
+    for (Touch* touch : touches) {
+        Vec2 p = touch->getLocation();
+        if (m_pExitLabel && m_pExitLabel->getBoundingBox().containsPoint(p)) {
+            menuSettingCallback(this);
+            return;
+        }
+        if (m_pTutorialLabel && m_pTutorialLabel->getBoundingBox().containsPoint(p)) {
+            EasyTracker::sendEvent("MainScene", "button_press", "show_settings_tutorial", 0);
+            // In memory only: the stored value keeps the tutorial as watched.
+            Conf::getInstance()->tutorialWatched = false;
+            menuPlayCallback(this);
+            return;
+        }
+    }
+}
+
+void MainScreen::menuMusicCallback(Node*)
+{
+    Conf* conf = Conf::getInstance();
+    AudioEngine& audio = AudioEngine::getInstance();
+    if (conf->musicOn) {
+        audio.stopBackgroundMusic(false);
+        setSwitchLook(m_pMusicItem, false, conf->musicOnButton, conf->musicOffButton);
+        EasyTracker::sendEvent("MainScene", "button_press", "music_dis", 0);
+    } else {
+        audio.playBackgroundMusic(std::string(kMusic) + conf->soundExt, true);
+        setSwitchLook(m_pMusicItem, true, conf->musicOnButton, conf->musicOffButton);
+        EasyTracker::sendEvent("MainScene", "button_press", "music_ena", 0);
+    }
+    conf->musicOn = !conf->musicOn;
+    conf->setMusicDefault();
+}
+
+void MainScreen::menuEffectCallback(Node*)
+{
+    Conf* conf = Conf::getInstance();
+    if (conf->effectsOn) {
+        setSwitchLook(m_pEffectsItem, false, conf->effectsOnButton, conf->effectsOffButton);
+        EasyTracker::sendEvent("MainScene", "button_press", "effect_dis", 0);
+    } else {
+        uint32_t n = Conf::randomValueBetween(1, 3);
+        AudioEngine::getInstance().playEffect("audio/crash" + std::to_string(n) + conf->soundExt, false, 1.0f, 0.0f,
+                                              1.0f);
+        setSwitchLook(m_pEffectsItem, true, conf->effectsOnButton, conf->effectsOffButton);
+        EasyTracker::sendEvent("MainScene", "button_press", "effect_ena", 0);
+    }
+    conf->effectsOn = !conf->effectsOn;
+    conf->setEffectDefault();
+}
+
+namespace {
+// Pays a social offer once.
+void claimOffer(size_t k)
+{
+    Conf* conf = Conf::getInstance();
+    ShopItem& offer = conf->freeCoins.at(k);
+    if (offer.count < offer.maxCount) {
+        conf->cash += offer.price;
+        conf->setCash();
+        offer.count += 1;
+        conf->setShopItems();
+    }
+}
+} // namespace
+
+void MainScreen::menuTwitCallback2(Node*)
+{
+    EasyTracker::sendEvent("MainSceene", "button_press", "go_to_twitter_reward", 0);
+    openURL(web::kTwitterPage);
+    claimOffer(1);
+}
+
+void MainScreen::menuFbookCallback2(Node*)
+{
+    EasyTracker::sendEvent("MainSceene", "button_press", "go_to_facebook_reward", 0);
+    openURL(web::kFacebookPage);
+    claimOffer(0);
+}
+
+void MainScreen::menuTwitCallback(Node*)
+{
+    EasyTracker::sendEvent("MainSceene", "button_press", "go_to_twitter", 0);
+    openURL(web::kTwitterPage);
+}
+
+void MainScreen::menuFbookCallback(Node*)
+{
+    EasyTracker::sendEvent("MainSceene", "button_press", "go_to_facebook", 0);
+    openURL(web::kFacebookPage);
+}
+
+void MainScreen::menuGooglePlayCallback(Node*)
+{
+    EasyTracker::sendEvent("MainSceene", "button_press", "GooglePlay", 0);
+    GameSharing::UserLogIn();
+    runAction(Sequence::create({DelayTime::create(1.0f), CallFunc::create([this] { checkGPG(); })}));
+}
+
+void MainScreen::menuGooglePlayACallback(Node*)
+{
+    EasyTracker::sendEvent("MainSceene", "button_press", "GooglePlayA", 0);
+    GameSharing::ShowAchievementsUI();
+}
+
+void MainScreen::menuGooglePlayLCallback(Node*)
+{
+    EasyTracker::sendEvent("MainSceene", "button_press", "GooglePlayL", 0);
+    GameSharing::ShowLeaderboards(0);
+}
+
+void MainScreen::checkGPG()
+{
+    Conf* conf = Conf::getInstance();
+    if (GameSharing::getGPG()) {
+        show(m_pGameServiceItem, false);
+        show(m_pAchievementsItem, true);
+        show(m_pLeaderboardItem, true);
+        conf->updateAchievmentsOnline();
+        conf->checkLeaderboard(conf->highScore);
+    } else {
+        show(m_pGameServiceItem, true);
+        show(m_pAchievementsItem, false);
+        show(m_pLeaderboardItem, false);
+    }
+}
+
+void MainScreen::menuShopCallback(Node*)
+{
+    EasyTracker::sendEvent("MainSceene", "button_press", "shop_enter", 0);
+    if (auto shop = ShopScene::createScene(0))
+        Director::getInstance().pushScene(shop, TransitionType::Fade, 0.1f);
+}
+
+void MainScreen::menuDailyGoodCallback(Node*)
+{
+    EasyTracker::sendEvent("MainSceene", "button_press", "DailyGoodie", 0);
+    if (auto daily = DailyGoodieScene::createScene())
+        Director::getInstance().pushScene(daily, TransitionType::Fade, 0.1f);
+}
+
+void MainScreen::menuSelectCallback(Node*, int32_t kind)
+{
+    if (auto selector = ItemSelector::createScene(kind))
+        Director::getInstance().pushScene(selector, TransitionType::Fade, 0.1f);
+}
+
+void MainScreen::openURL(const char* url) { Conf::getInstance()->openURL(url); }
