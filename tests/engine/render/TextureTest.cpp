@@ -1,0 +1,123 @@
+#include "RenderFixture.h"
+
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TextureCache.h"
+
+using namespace engine;
+
+class TextureTest : public RenderTest {};
+
+TEST_F(TextureTest, ContentSizeIsPixelSizeOverTheContentScaleFactor)
+{
+    writeSolidPNG("pic.png", 200, 100, 0xFFFFFFFF);
+    writeFile("sheet.plist", R"(<plist><dict><key>frames</key><dict>
+        <key>f.png</key><dict><key>textureRect</key><string>{{0,0},{80,40}}</string>
+        <key>spriteOffset</key><string>{0,0}</string><key>spriteSize</key><string>{80,40}</string>
+        <key>spriteSourceSize</key><string>{80,40}</string><key>textureRotated</key><false/></dict>
+        </dict><key>metadata</key><dict><key>format</key><integer>3</integer>
+        <key>textureFileName</key><string>pic.png</string></dict></dict></plist>)");
+    for (float factor : {0.5f, 1.f, 1.25f, 2.f}) {
+        SCOPED_TRACE(factor);
+        TextureCache::getInstance().removeAllTextures();
+        SpriteFrameCache::getInstance().removeAllSpriteFrames();
+        Director::getInstance().setContentScaleFactor(factor);
+        auto s = Sprite::create("pic.png");
+        ASSERT_TRUE(s);
+        EXPECT_FLOAT_EQ(s->getContentSize().width, 200 / factor);
+        EXPECT_FLOAT_EQ(s->getContentSize().height, 100 / factor);
+        ASSERT_TRUE(SpriteFrameCache::getInstance().addSpriteFramesWithFile("sheet.plist"));
+        auto f = Sprite::createWithSpriteFrameName("f.png");
+        ASSERT_TRUE(f);
+        EXPECT_FLOAT_EQ(f->getContentSize().width, 80 / factor);
+        EXPECT_FLOAT_EQ(f->getContentSize().height, 40 / factor);
+    }
+}
+
+TEST_F(TextureTest, DefaultFormatAppliesToTexturesMadeAfterwards)
+{
+    // 0x37 = 55 is nearest to 51 of the 4-bit steps (multiples of 17).
+    writeSolidPNG("a.png", 4, 4, 0xFF373737);
+    writeSolidPNG("b.png", 4, 4, 0xFF373737);
+    Texture* a = TextureCache::getInstance().addImage("a.png");
+    Texture::setDefaultPixelFormat(PixelFormat::RGBA4444);
+    Texture* b = TextureCache::getInstance().addImage("b.png");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->getPixelFormat(), PixelFormat::RGBA8888);
+    EXPECT_EQ(b->getPixelFormat(), PixelFormat::RGBA4444);
+    EXPECT_EQ(a->getByteSize(), 4u * 4 * 4);
+    EXPECT_EQ(b->getByteSize(), 4u * 4 * 2);
+    EXPECT_EQ(static_cast<uint32_t*>(a->getSurface()->pixels)[0], 0xFF373737u);
+    EXPECT_EQ(static_cast<uint32_t*>(b->getSurface()->pixels)[0], 0xFF333333u);
+
+    // The picture looks the same drawn, native 16-bit or not.
+    auto scene = Scene::create();
+    auto s = Sprite::createWithTexture(b);
+    s->setPosition(50, 50);
+    scene->addChild(s);
+    drawFrame(*scene);
+    EXPECT_EQ(pixel(50, kH - 50) & 0xFFFFFF, 0x333333u);
+}
+
+TEST_F(TextureTest, CacheLoadsOncePerPictureAndForgetsOnRequest)
+{
+    writeSolidPNG("img/SD/logo.png", 8, 8, 0xFF00FF00);
+    FileUtils::getInstance().setSearchResolutionsOrder({"img/SD"});
+    auto& cache = TextureCache::getInstance();
+    Texture* t = cache.addImage("logo.png");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(cache.addImage("logo.png"), t);
+    EXPECT_EQ(cache.getTextureForKey("logo.png"), t);
+    EXPECT_EQ(cache.getTextureCount(), 1u);
+
+    std::string info = cache.getCachedTextureInfo();
+    EXPECT_NE(info.find("logo.png"), std::string::npos);
+    EXPECT_NE(info.find("8 x 8"), std::string::npos);
+    EXPECT_NE(info.find("RGBA8888"), std::string::npos);
+    EXPECT_NE(info.find("1 textures"), std::string::npos);
+
+    cache.removeTextureForKey("logo.png");
+    EXPECT_EQ(cache.getTextureForKey("logo.png"), nullptr);
+    EXPECT_EQ(cache.getTextureCount(), 0u);
+}
+
+TEST_F(TextureTest, UnusedTexturesGoOnPurgeWhileShownOnesStay)
+{
+    writeSolidPNG("shown.png", 4, 4, 0xFFFFFFFF);
+    writeSolidPNG("loose.png", 4, 4, 0xFFFFFFFF);
+    auto keep = Sprite::create("shown.png");
+    ASSERT_TRUE(keep);
+    ASSERT_TRUE(TextureCache::getInstance().addImage("loose.png"));
+    Director::getInstance().purgeCachedData();
+    EXPECT_NE(TextureCache::getInstance().getTextureForKey("shown.png"), nullptr);
+    EXPECT_EQ(TextureCache::getInstance().getTextureForKey("loose.png"), nullptr);
+}
+
+TEST_F(TextureTest, MissingOrDamagedPictureGivesNothingAndALogLine)
+{
+    writeFile("broken.png", "this is not a png");
+    EXPECT_FALSE(Sprite::create("missing.png"));
+    EXPECT_TRUE(logged("missing.png"));
+    EXPECT_FALSE(Sprite::create("broken.png"));
+    EXPECT_TRUE(logged("broken.png"));
+    EXPECT_EQ(TextureCache::getInstance().getTextureCount(), 0u);
+}
+
+TEST_F(TextureTest, TextureOutlivesTheRendererThatDrewIt)
+{
+    writeSolidPNG("p.png", 4, 4, 0xFFFF0000);
+    auto scene = Scene::create();
+    auto s = Sprite::create("p.png");
+    s->setPosition(20, 20);
+    scene->addChild(s);
+    drawFrame(*scene);
+    // A new window renderer (the old one goes first) draws the same texture.
+    renderer.reset();
+    SDL_DestroyRenderer(sdl);
+    sdl = SDL_CreateSoftwareRenderer(surface);
+    renderer = std::make_unique<Renderer>(sdl);
+    SDL_FillRect(surface, nullptr, 0);
+    drawFrame(*scene);
+    EXPECT_EQ(pixel(20, kH - 20) & 0xFFFFFF, 0xFF0000u);
+}
