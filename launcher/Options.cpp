@@ -56,6 +56,8 @@ std::optional<LaunchOptions> parseOptions(int argc, const char* const* argv, std
             o.fullscreen = true;
         else if (a == "--headless")
             o.headless = true;
+        else if (a == "--autoplay")
+            o.autoplay = true;
         else if (a == "--no-browser")
             o.noBrowser = true;
         else if (a == "--mute")
@@ -86,10 +88,34 @@ std::optional<LaunchOptions> parseOptions(int argc, const char* const* argv, std
             if (!value(v))
                 return std::nullopt;
             o.screenshot = v;
+        } else if (a == "--script") {
+            if (!value(v))
+                return std::nullopt;
+            o.script = v;
+        } else if (a == "--record") {
+            if (!value(v))
+                return std::nullopt;
+            o.record = v;
+        } else if (a == "--replay") {
+            if (!value(v))
+                return std::nullopt;
+            o.replay = v;
+        } else if (a == "--clock") {
+            if (!value(v))
+                return std::nullopt;
+            o.clock = v;
+        } else if (a == "--dump-state") {
+            if (!value(v))
+                return std::nullopt;
+            o.dumpState = v;
         } else {
             error = "unknown option " + a + " (try --help)";
             return std::nullopt;
         }
+    }
+    if (!o.record.empty() && !o.replay.empty() && o.record == o.replay) {
+        error = "--record and --replay name the same file";
+        return std::nullopt;
     }
     return o;
 }
@@ -110,9 +136,17 @@ const char* usageText()
            "  --headless         no window, no sound device\n"
            "  --frames N         with --headless: run N frames, then exit\n"
            "  --screenshot FILE  with --headless: save the last frame as PNG\n"
+           "  --autoplay         a driving bot plays by itself (attract mode; soak tests)\n"
+           "  --script FILE      run the input script FILE from launch, then exit\n"
+           "  --record FILE      record every input event with its frame into FILE\n"
+           "  --replay FILE      replay a recording: the same game, frame by frame\n"
+           "  --clock TIME       the game's clock starts at TIME (2026-02-28T10:00) and moves with the frames\n"
+           "  --dump-state FILE  at exit, write the running scene and the stored values as JSON\n"
            "  --version          print the version\n"
            "  --help             this text\n"
            "\n"
            "Controls: click or tap the left half of the screen to move one lane up,\n"
-           "the right half to move one lane down; Escape, Backspace or P pauses.\n";
+           "the right half to move one lane down; Up or W and Down or S do the same.\n"
+           "Escape, Backspace or P is the back key (pauses a run). F11 toggles fullscreen,\n"
+           "F12 saves a screenshot into the data folder.\n";
 }

@@ -1,6 +1,7 @@
 // The desktop program: finds the assets, opens the player's settings, installs
 // the desktop host and runs the game in a window or headless.
 #include "Options.h"
+#include "Session.h"
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
@@ -101,35 +102,49 @@ int main(int argc, char** argv)
     host::DesktopHost desktopHost(hostOptions);
     desktopHost.install();
 
+    Session session(*options);
+    if (!session.prepare())
+        return 2;
+
     GameApp* app = dravelloAppInit();
     BackendConfig config;
-    config.width = options->width;
-    config.height = options->height;
+    config.width = session.width();
+    config.height = session.height();
     config.fullscreen = options->fullscreen;
 
     int rc = 0;
     if (options->headless) {
         HeadlessBackend backend;
+        session.attach(backend);
         if (!backend.init(config) || !backend.launch(app->application()))
             return 1;
-        long frames = options->frames < 0 ? 600 : options->frames;
-        for (long i = 0; i < frames && !Director::getInstance().isEndRequested(); ++i)
+        // Without a frame count a script or a replay decides when to stop.
+        bool open = !options->script.empty() || !options->replay.empty();
+        long frames = options->frames >= 0 ? options->frames : open ? -1 : 600;
+        Director& director = Director::getInstance();
+        for (long i = 0; (frames < 0 || i < frames) && !director.isEndRequested(); ++i)
             backend.stepFrames(1, !options->screenshot.empty() && i + 1 == frames);
         if (!options->screenshot.empty() && !backend.saveScreenshot(options->screenshot))
             rc = 1;
-        Director::getInstance().reset();
+        if (!session.finish())
+            rc = 1;
+        director.reset();
         backend.shutdown();
     } else {
         WindowBackend backend;
-        backend.keyHook = [&backend](int key, bool pressed) {
+        session.attach(backend);
+        auto sessionKeys = backend.keyHook;
+        backend.keyHook = [&backend, sessionKeys](int key, bool pressed) {
             if (key == SDLK_F11) {
                 if (pressed)
                     backend.toggleFullscreen();
                 return true;
             }
-            return false;
+            return sessionKeys(key, pressed);
         };
         rc = runApplication(app->application(), backend, config);
+        if (!session.finish())
+            rc = 1;
         Director::getInstance().reset();
     }
     desktopHost.uninstall();

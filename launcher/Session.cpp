@@ -1,0 +1,330 @@
+#include "Session.h"
+
+#include "engine/base/Log.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Director.h"
+#include "engine/store/SettingsStore.h"
+#include "game/state/Clock.h"
+#include "game/state/Conf.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <cxxabi.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <typeinfo>
+
+using namespace engine;
+
+std::function<std::string()> Session::runStateJson;
+
+namespace {
+
+bool readFile(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+std::string clockText(const GameClock::LocalTime& t)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return buf;
+}
+
+GameClock::LocalTime nowLocal()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::string jsonEscape(const std::string& s)
+{
+    std::string out;
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string className(const void* obj, const std::type_info& type)
+{
+    (void)obj;
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? name.get() : type.name();
+}
+
+} // namespace
+
+Session::Session(const LaunchOptions& options) : m_options(options), m_width(options.width), m_height(options.height) {}
+
+bool Session::prepare()
+{
+    std::string error;
+    if (!m_options.script.empty()) {
+        std::string text;
+        if (!readFile(m_options.script, text)) {
+            std::fprintf(stderr, "dravello: cannot read the script %s\n", m_options.script.c_str());
+            return false;
+        }
+        m_script = parseScript(text, error);
+        if (!m_script) {
+            std::fprintf(stderr, "dravello: %s: %s\n", m_options.script.c_str(), error.c_str());
+            return false;
+        }
+    }
+    std::optional<GameClock::LocalTime> start;
+    if (!m_options.replay.empty()) {
+        std::string text;
+        if (!readFile(m_options.replay, text)) {
+            std::fprintf(stderr, "dravello: cannot read the recording %s\n", m_options.replay.c_str());
+            return false;
+        }
+        m_replay = parseRecording(text, error);
+        if (!m_replay) {
+            std::fprintf(stderr, "dravello: %s: %s\n", m_options.replay.c_str(), error.c_str());
+            return false;
+        }
+        start = GameClock::parse(m_replay->clock);
+        if (!start) {
+            std::fprintf(stderr, "dravello: %s: bad clock %s\n", m_options.replay.c_str(), m_replay->clock.c_str());
+            return false;
+        }
+        m_width = m_replay->width;
+        m_height = m_replay->height;
+    } else if (!m_options.clock.empty()) {
+        start = GameClock::parse(m_options.clock);
+        if (!start) {
+            std::fprintf(stderr, "dravello: --clock wants YYYY-MM-DDTHH:MM, not %s\n", m_options.clock.c_str());
+            return false;
+        }
+    } else if (!m_options.record.empty()) {
+        // A recording needs a clock that moves with the frames, or a replay
+        // would see another day or hour.
+        start = nowLocal();
+    }
+    if (start) {
+        GameClock::setFixed(*start);
+        m_pinnedClock = true;
+        m_recording.clock = clockText(*start);
+    }
+    m_recording.width = m_width;
+    m_recording.height = m_height;
+    return true;
+}
+
+void Session::attach(Backend& backend)
+{
+    m_backend = &backend;
+    backend.frameHook = [this](uint64_t frame) { onFrame(frame); };
+    backend.keyHook = [this](int key, bool pressed) { return onKey(key, pressed); };
+    if (!m_options.record.empty())
+        Director::getInstance().getEventDispatcher().setInputObserver(
+            [this](EventDispatcher::InputKind kind, int id, Vec2 p, KeyCode key) {
+                RecordedEvent e;
+                e.frame = Director::getInstance().getTotalFrames();
+                e.id = id;
+                e.x = p.x;
+                e.y = p.y;
+                e.key = key;
+                using K = EventDispatcher::InputKind;
+                switch (kind) {
+                case K::TouchBegan: e.kind = RecordedEvent::Kind::Down; break;
+                case K::TouchMoved: e.kind = RecordedEvent::Kind::Move; break;
+                case K::TouchEnded: e.kind = RecordedEvent::Kind::Up; break;
+                case K::TouchCancelled: e.kind = RecordedEvent::Kind::Cancel; break;
+                case K::KeyPressed: e.kind = RecordedEvent::Kind::Press; break;
+                case K::KeyReleased: e.kind = RecordedEvent::Kind::Release; break;
+                }
+                m_recording.events.push_back(e);
+            });
+}
+
+void Session::onFrame(uint64_t frame)
+{
+    Director& d = Director::getInstance();
+    if (m_pinnedClock && frame > m_lastFrame)
+        GameClock::advanceMs(static_cast<double>(frame - m_lastFrame) * 1000.0 / 60.0);
+    m_lastFrame = frame;
+
+    if (m_replay) {
+        EventDispatcher& input = d.getEventDispatcher();
+        while (m_nextReplay < m_replay->events.size() && m_replay->events[m_nextReplay].frame <= frame) {
+            const RecordedEvent& e = m_replay->events[m_nextReplay++];
+            Vec2 view = d.convertToUI({e.x, e.y});
+            switch (e.kind) {
+            case RecordedEvent::Kind::Down: input.touchBegan(e.id, view); break;
+            case RecordedEvent::Kind::Move: input.touchMoved(e.id, view); break;
+            case RecordedEvent::Kind::Up: input.touchEnded(e.id, view); break;
+            case RecordedEvent::Kind::Cancel: input.touchCancelled(e.id, view); break;
+            case RecordedEvent::Kind::Press: input.keyPressed(e.key); break;
+            case RecordedEvent::Kind::Release: input.keyReleased(e.key); break;
+            }
+        }
+    }
+
+    if (m_script) {
+        while (m_nextCommand < m_script->size() && (*m_script)[m_nextCommand].frame <= frame)
+            runCommand((*m_script)[m_nextCommand++]);
+        if (scriptFinished())
+            d.end();
+    }
+}
+
+void Session::runCommand(const ScriptCommand& c)
+{
+    Director& d = Director::getInstance();
+    Size size = d.getVisibleSize();
+    Vec2 p{c.xFraction ? c.x * size.width : c.x, c.yFraction ? c.y * size.height : c.y};
+    EventDispatcher& input = d.getEventDispatcher();
+    switch (c.kind) {
+    case ScriptCommand::Kind::Tap: tapView(p); break;
+    case ScriptCommand::Kind::Down: input.touchBegan(0, d.convertToUI(p)); break;
+    case ScriptCommand::Kind::Move: input.touchMoved(0, d.convertToUI(p)); break;
+    case ScriptCommand::Kind::Up: input.touchEnded(0, d.convertToUI(p)); break;
+    case ScriptCommand::Kind::Key:
+        input.keyPressed(c.key);
+        input.keyReleased(c.key);
+        break;
+    case ScriptCommand::Kind::Screenshot:
+        d.drawScene();
+        if (m_backend && m_backend->saveScreenshot(c.file))
+            log(LogLevel::Info, "screenshot saved to %s", c.file.c_str());
+        break;
+    case ScriptCommand::Kind::Quit: d.end(); break;
+    }
+}
+
+void Session::tapView(Vec2 designPoint)
+{
+    Director& d = Director::getInstance();
+    Vec2 view = d.convertToUI(designPoint);
+    d.getEventDispatcher().touchBegan(0, view);
+    d.getEventDispatcher().touchEnded(0, view);
+}
+
+bool Session::onKey(int key, bool pressed)
+{
+    Director& d = Director::getInstance();
+    Size size = d.getVisibleSize();
+    switch (key) {
+    case SDLK_UP:
+    case SDLK_w:
+        // A tap on the left half: one lane farther.
+        if (pressed)
+            tapView({size.width * 0.25f, size.height * 0.5f});
+        return true;
+    case SDLK_DOWN:
+    case SDLK_s:
+        if (pressed)
+            tapView({size.width * 0.75f, size.height * 0.5f});
+        return true;
+    case SDLK_p:
+        if (pressed)
+            d.getEventDispatcher().keyPressed(kKeyBack);
+        else
+            d.getEventDispatcher().keyReleased(kKeyBack);
+        return true;
+    case SDLK_F12: {
+        if (!pressed)
+            return true;
+        std::filesystem::path folder = m_options.dataDir.empty() ? SettingsStore::defaultDataFolder() : m_options.dataDir;
+        auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+        std::string path = (folder / ("screenshot-" + std::to_string(stamp) + ".png")).string();
+        if (m_backend && m_backend->getRenderer()) {
+            m_backend->getRenderer()->requestScreenshot(path);
+            log(LogLevel::Info, "screenshot will be saved to %s", path.c_str());
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+std::string Session::stateJson() const
+{
+    Director& d = Director::getInstance();
+    std::string scene = "none";
+    if (Scene* s = d.getRunningScene()) {
+        const Node* layer = s->getChildren().empty() ? static_cast<const Node*>(s) : s->getChildren().front();
+        scene = className(layer, typeid(*layer));
+    }
+    Conf* c = Conf::getInstance();
+    std::ostringstream o;
+    o << "{\n  \"scene\": \"" << jsonEscape(scene) << "\",\n  \"frames\": " << d.getTotalFrames() << ",\n";
+    o << "  \"conf\": {\"cash\": " << c->cash << ", \"highScore\": " << c->highScore
+      << ", \"playerCar\": " << c->playerCar << ", \"world\": " << c->world << ", \"carSet\": " << c->carSet
+      << ", \"effectsOn\": " << (c->effectsOn ? "true" : "false") << ", \"musicOn\": " << (c->musicOn ? "true" : "false")
+      << ", \"tutorialWatched\": " << (c->tutorialWatched ? "true" : "false") << ", \"goodieNr\": " << c->goodieNr
+      << ", \"goodieDate\": " << c->goodieDate << ", \"goodieMonth\": " << c->goodieMonth << ", \"achievements\": \""
+      << jsonEscape(c->achievementText()) << "\"";
+    auto rows = [&](const char* name, const std::vector<ShopItem>& list) {
+        o << ", \"" << name << "\": [";
+        for (size_t i = 0; i < list.size(); ++i)
+            o << (i ? ", " : "") << "{\"count\": " << list[i].count << ", \"price\": " << list[i].price << "}";
+        o << "]";
+    };
+    rows("cars", c->cars);
+    rows("shopItems", c->shopItems);
+    rows("worlds", c->worlds);
+    rows("freeCoins", c->freeCoins);
+    o << "}";
+    if (runStateJson) {
+        std::string run = runStateJson();
+        if (!run.empty())
+            o << ",\n  \"run\": " << run;
+    }
+    o << "\n}\n";
+    return o.str();
+}
+
+bool Session::finish()
+{
+    bool ok = true;
+    if (!m_options.record.empty()) {
+        std::ofstream out(m_options.record, std::ios::binary | std::ios::trunc);
+        out << writeRecording(m_recording);
+        if (!out) {
+            std::fprintf(stderr, "dravello: cannot write the recording %s\n", m_options.record.c_str());
+            ok = false;
+        }
+    }
+    if (!m_options.dumpState.empty()) {
+        std::ofstream out(m_options.dumpState, std::ios::binary | std::ios::trunc);
+        out << stateJson();
+        if (!out) {
+            std::fprintf(stderr, "dravello: cannot write the state dump %s\n", m_options.dumpState.c_str());
+            ok = false;
+        }
+    }
+    Director::getInstance().getEventDispatcher().setInputObserver(nullptr);
+    return ok;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Options.h"
+#include "automation/Recording.h"
+#include "automation/Script.h"
+
+#include "engine/platform/Backend.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the launcher does around the game each frame: the pinned clock, an
+// input script, recording and replaying input, and the desktop's keys.
+class Session {
+public:
+    explicit Session(const LaunchOptions& options);
+
+    // Reads the script and the replay, pins the clock. False, with a message
+    // on stderr, when a file cannot be read or makes no sense.
+    bool prepare();
+    // The window size to use (a replay brings its own).
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    // Installs the frame hook, the key hook and the input observer.
+    void attach(engine::Backend& backend);
+    // Writes the recording and the state dump; false if either failed.
+    bool finish();
+
+    // Called before every fixed update.
+    void onFrame(uint64_t frame);
+    bool scriptFinished() const { return m_script && m_nextCommand >= m_script->size(); }
+
+    // Extra state for the dump, filled by whoever knows the running scene.
+    static std::function<std::string()> runStateJson;
+
+private:
+    void runCommand(const ScriptCommand& c);
+    void tapView(engine::Vec2 designPoint);
+    bool onKey(int sdlKey, bool pressed);
+    std::string stateJson() const;
+
+    LaunchOptions m_options;
+    engine::Backend* m_backend = nullptr;
+    int m_width, m_height;
+    std::optional<std::vector<ScriptCommand>> m_script;
+    size_t m_nextCommand = 0;
+    std::optional<Recording> m_replay;
+    size_t m_nextReplay = 0;
+    Recording m_recording;
+    bool m_pinnedClock = false;
+    uint64_t m_lastFrame = 0;
+};
