@@ -185,6 +185,8 @@ void ParallaxNodeExtras::wrapTiles()
 
 void ParallaxNodeExtras::scrollBy(float distance)
 {
-    wrapTiles();
+    // Move first, then wrap: a tile that leaves on this frame is back on the
+    // right before the frame is drawn, so the right edge never shows a gap.
     setPosition(Vec2(getPositionX() - distance, getPositionY()));
+    wrapTiles();
 }

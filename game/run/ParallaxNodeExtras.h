@@ -51,6 +51,7 @@ public:
     bool wrapTile(engine::Node* tile);
     // wrapTile for every tile, in the order they were added.
     void wrapTiles();
-    // wrapTiles, then moves the node left by `distance` points.
+    // Moves the node left by `distance` points, then wraps the tiles, so that
+    // every drawn frame shows each layer without a gap.
     void scrollBy(float distance);
 };
