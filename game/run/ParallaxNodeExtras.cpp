@@ -187,6 +187,6 @@ void ParallaxNodeExtras::scrollBy(float distance)
 {
     // Move first, then wrap: a tile that leaves on this frame is back on the
     // right before the frame is drawn, so the right edge never shows a gap.
-    setPosition(Vec2(getPositionX() - distance, getPositionY()));
+    setPosition(getPositionX() - distance, getPositionY());
     wrapTiles();
 }

@@ -17,6 +17,10 @@ class ParallaxNodeExtras : public engine::ParallaxNode {
 public:
     static engine::RefPtr<ParallaxNodeExtras> create();
 
+    // Both forms of setPosition; the parallax node's override hides the one of two floats.
+    using engine::ParallaxNode::setPosition;
+    void setPosition(float x, float y) { setPosition(engine::Vec2(x, y)); }
+
     // Adds delta to the offset of the child's record; a node that is not a
     // child of this parallax node changes nothing.
     void incrementOffset(const engine::Vec2& delta, engine::Node* child);
