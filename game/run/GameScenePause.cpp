@@ -1,0 +1,159 @@
+// The pause overlay with its sound switches, and the shop of the result panel.
+#include "game/run/GameScene.h"
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/render/DrawNode.h"
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/TextureCache.h"
+#include "engine/ui/Menu.h"
+#include "game/bridge/EasyTracker.h"
+#include "game/hud/HUD.h"
+#include "game/state/Conf.h"
+
+using namespace engine;
+
+namespace {
+void setShown(Node* node, bool on)
+{
+    if (node)
+        node->setVisible(on);
+}
+} // namespace
+
+void GameScene::menuPauseCallback(Node*)
+{
+    const Conf* conf = Conf::getInstance();
+    if (!m_bPaused) {
+        // 1, 2. Freeze the street.
+        log("GS: pause");
+        EasyTracker::sendEvent("GameScene", "button_press", "pause", 0);
+        pauseChildren();
+        // 3. The overlay; it covers the revive question when that is up.
+        m_bPaused = true;
+        setShown(m_pDimmer, true);
+        setShown(m_pHud, false);
+        setShown(m_pPauseMenu, false);
+        if (m_bShowReviveScreen)
+            showReviveQuestion(false);
+        setShown(m_pResumeLabel, true);
+        setShown(m_pExitLabel, true);
+        // 4. Each switch in its stored state.
+        setShown(m_pEffectsOn, conf->effectsOn);
+        setShown(m_pEffectsOff, !conf->effectsOn);
+        setShown(m_pMusicOn, conf->musicOn);
+        setShown(m_pMusicOff, !conf->musicOn);
+        // 5.
+        log("%s\n", TextureCache::getInstance().getCachedTextureInfo().c_str());
+        log("GS: Paused");
+        return;
+    }
+
+    // "Resume".
+    EasyTracker::sendEvent("GameScene", "button_press", "unpause", 0);
+    m_bPaused = false;
+    setShown(m_pEffectsOn, false);
+    setShown(m_pEffectsOff, false);
+    setShown(m_pMusicOn, false);
+    setShown(m_pMusicOff, false);
+    setShown(m_pResumeLabel, false);
+    setShown(m_pExitLabel, false);
+    if (m_bShowReviveScreen) {
+        // Back to the revive question: the street stays frozen until it is answered.
+        showReviveQuestion(true);
+    } else {
+        resumeChildren();
+        setShown(m_pDimmer, false);
+        setShown(m_pHud, true);
+        setShown(m_pPauseMenu, true);
+    }
+    log("GS: Resumed");
+}
+
+void GameScene::menuEffectCallback(Node*)
+{
+    Conf* conf = Conf::getInstance();
+    log("GS: Effect callback");
+    if (conf->effectsOn) {
+        setShown(m_pEffectsOn, false);
+        setShown(m_pEffectsOff, true);
+        EasyTracker::sendEvent("GameScene", "button_press", "effect_dis", 0);
+    } else {
+        // A sample of what the switch turns on.
+        playEffect(m_crashSounds[m_nCrashSound]);
+        if (++m_nCrashSound >= m_crashSounds.size())
+            m_nCrashSound = 0;
+        setShown(m_pEffectsOn, true);
+        setShown(m_pEffectsOff, false);
+        EasyTracker::sendEvent("GameScene", "button_press", "effect_ena", 0);
+    }
+    conf->effectsOn = !conf->effectsOn;
+    conf->setEffectDefault();
+}
+
+void GameScene::menuMusicCallback(Node*)
+{
+    Conf* conf = Conf::getInstance();
+    log("GS: Music callback");
+    AudioEngine& audio = AudioEngine::getInstance();
+    if (conf->musicOn) {
+        audio.stopBackgroundMusic();
+        setShown(m_pMusicOn, false);
+        setShown(m_pMusicOff, true);
+        EasyTracker::sendEvent("GameScene", "button_press", "music_dis", 0);
+    } else {
+        audio.playBackgroundMusic("audio/music" + conf->soundExt, true);
+        setShown(m_pMusicOn, true);
+        setShown(m_pMusicOff, false);
+        EasyTracker::sendEvent("GameScene", "button_press", "music_ena", 0);
+    }
+    conf->musicOn = !conf->musicOn;
+    conf->setMusicDefault();
+}
+
+void GameScene::menuExitCallback(Node*)
+{
+    EasyTracker::sendEvent("GameScene", "button_press", "pause_exit_button", 0);
+    // Leaving from the overlay keeps none of the run's coins.
+    m_bResultShown = true;
+    m_bGameOver = true;
+    restartCallback(nullptr);
+}
+
+void GameScene::menuShopCallback(Node*)
+{
+    EasyTracker::sendEvent("GameScene", "button_press", "shop_enter", 0);
+    // The shop scene is not part of the game yet; the cart stays a no-op until it is.
+    log("GS: shop scene not available, staying on the result panel");
+}
+
+void GameScene::buy(int item)
+{
+    Conf* conf = Conf::getInstance();
+    if (item < 0 || item > 2)
+        return;
+    ShopItem& row = conf->shopItems.at(static_cast<size_t>(item));
+    // Coins must exceed the price; a sold-out item is never bought again.
+    if (static_cast<int64_t>(conf->cash) <= static_cast<int64_t>(row.price) || row.count >= row.maxCount)
+        return;
+    conf->cash -= static_cast<int32_t>(row.price);
+    conf->setCash();
+    row.count += 1;
+    row.price += 1500;
+    EasyTracker::sendEvent("GameScene", "button_press", "car upgrade", item);
+    conf->setShopItems();
+}
+
+void GameScene::updateShopIcons()
+{
+    const Conf* conf = Conf::getInstance();
+    for (size_t i = 0; i < 3; ++i) {
+        const ShopItem& row = conf->shopItems.at(i);
+        const bool buyable = static_cast<int64_t>(conf->cash) > static_cast<int64_t>(row.price) && row.count < row.maxCount;
+        setShown(m_pShopIcons[i], buyable);
+        setShown(m_pShopIconsOff[i], !buyable);
+    }
+    if (m_pHud)
+        m_pHud->updateShop();
+}
