@@ -1,0 +1,477 @@
+#include "engine/audio/AudioEngine.h"
+
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace engine {
+namespace {
+
+constexpr int kFrequency = 44100;
+constexpr int kChunkSamples = 1024;
+constexpr int kChannels = 32;
+
+float clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f; }
+
+int mixVolume(float v) { return static_cast<int>(std::lround(clamp01(v) * MIX_MAX_VOLUME)); }
+
+enum class MusicState { Stopped, Playing, Paused };
+
+} // namespace
+
+struct AudioEngine::Impl {
+    mutable std::mutex mutex;
+    bool initialized = false;
+    bool mixer = false; // SDL_mixer is open (real or dummy device)
+    bool audible = false;
+    bool sdlAudio = false;
+
+    std::map<std::string, Mix_Chunk*> effects;
+    std::set<std::string> effectPaths; // None mode: names known to exist
+    std::set<std::string> failed;      // names already reported missing or undecodable
+    struct Channel {
+        unsigned int id = 0;
+        float gain = 1.0f;
+    };
+    std::vector<Channel> channels;
+    unsigned int nextId = 1;
+    float effectsVolume = 1.0f;
+    bool pitchWarned = false;
+
+    std::map<std::string, Mix_Music*> music;
+    std::string musicFile;
+    MusicState musicState = MusicState::Stopped;
+    float musicVolume = 1.0f;
+
+    std::deque<AudioRecord> records;
+
+    bool initLocked(AudioOutput output);
+    void endLocked();
+    void ensureInit()
+    {
+        if (!initialized)
+            initLocked(AudioOutput::Device);
+    }
+    bool openMixer();
+    std::string resolve(const std::string& file);
+    bool loadEffect(const std::string& file);
+    Mix_Music* loadMusic(const std::string& file);
+    void record(AudioRecord r)
+    {
+        if (records.size() == kMaxRecords)
+            records.pop_front();
+        records.push_back(std::move(r));
+    }
+    int freeChannel();
+};
+
+bool AudioEngine::Impl::openMixer()
+{
+    if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kChunkSamples) != 0) {
+        log(LogLevel::Info, "Audio: cannot open the audio device (%s)", Mix_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool AudioEngine::Impl::initLocked(AudioOutput output)
+{
+    if (initialized)
+        return mixer;
+    initialized = true;
+    if (output == AudioOutput::None) {
+        log(LogLevel::Info, "Audio: no output; sounds are only recorded");
+        return false;
+    }
+    // The system's device first, then SDL's silent dummy device.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        sdlAudio = true;
+        mixer = openMixer();
+        if (!mixer) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdlAudio = false;
+        }
+    } else {
+        log(LogLevel::Info, "Audio: no audio driver (%s)", SDL_GetError());
+    }
+    if (!mixer) {
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            sdlAudio = true;
+            mixer = openMixer();
+        }
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        if (!mixer) {
+            if (sdlAudio)
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdlAudio = false;
+            log(LogLevel::Warn, "Audio: no audio at all; sounds are only recorded");
+            return false;
+        }
+    }
+    const char* driver = SDL_GetCurrentAudioDriver();
+    audible = driver && SDL_strcmp(driver, "dummy") != 0;
+    int want = MIX_INIT_MP3 | MIX_INIT_OGG;
+    int have = Mix_Init(want);
+    if (!(have & MIX_INIT_MP3))
+        log(LogLevel::Warn, "Audio: MP3 decoding unavailable (%s)", Mix_GetError());
+    Mix_AllocateChannels(kChannels);
+    channels.assign(kChannels, Channel{});
+    Mix_VolumeMusic(mixVolume(musicVolume));
+    log(LogLevel::Info, "Audio: playing through \"%s\"%s", driver ? driver : "?", audible ? "" : " (silent)");
+    return true;
+}
+
+void AudioEngine::Impl::endLocked()
+{
+    if (!initialized)
+        return;
+    // After SDL_Quit (at process exit) the device is gone: leave it be.
+    if (sdlAudio && SDL_WasInit(SDL_INIT_AUDIO) == 0)
+        mixer = sdlAudio = false;
+    if (mixer) {
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        for (auto& [name, chunk] : effects)
+            Mix_FreeChunk(chunk);
+        for (auto& [name, m] : music)
+            Mix_FreeMusic(m);
+        Mix_CloseAudio();
+        Mix_Quit();
+    }
+    if (sdlAudio)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    effects.clear();
+    effectPaths.clear();
+    music.clear();
+    failed.clear();
+    channels.clear();
+    musicFile.clear();
+    musicState = MusicState::Stopped;
+    initialized = mixer = audible = sdlAudio = false;
+}
+
+std::string AudioEngine::Impl::resolve(const std::string& file)
+{
+    std::string path = FileUtils::getInstance().fullPathForFilename(file);
+    if (path.empty() && failed.insert(file).second)
+        log(LogLevel::Warn, "Audio: sound file not found: %s", file.c_str());
+    return path;
+}
+
+bool AudioEngine::Impl::loadEffect(const std::string& file)
+{
+    if (effects.count(file) || effectPaths.count(file))
+        return true;
+    if (failed.count(file))
+        return false;
+    std::string path = resolve(file);
+    if (path.empty())
+        return false;
+    if (!mixer) {
+        effectPaths.insert(file);
+        return true;
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    if (!chunk) {
+        failed.insert(file);
+        log(LogLevel::Warn, "Audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
+        return false;
+    }
+    effects[file] = chunk;
+    return true;
+}
+
+Mix_Music* AudioEngine::Impl::loadMusic(const std::string& file)
+{
+    if (auto it = music.find(file); it != music.end())
+        return it->second;
+    if (failed.count(file))
+        return nullptr;
+    std::string path = resolve(file);
+    if (path.empty())
+        return nullptr;
+    if (!mixer) {
+        music[file] = nullptr; // known to exist; nothing to decode it with
+        return nullptr;
+    }
+    Mix_Music* m = Mix_LoadMUS(path.c_str());
+    if (!m) {
+        failed.insert(file);
+        log(LogLevel::Warn, "Audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
+        return nullptr;
+    }
+    music[file] = m;
+    return m;
+}
+
+int AudioEngine::Impl::freeChannel()
+{
+    // Ids grow with every play, so the smallest is the oldest effect.
+    int oldest = 0;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        if (!Mix_Playing(ch))
+            return ch;
+        if (channels[size_t(ch)].id < channels[size_t(oldest)].id)
+            oldest = ch;
+    }
+    Mix_HaltChannel(oldest);
+    return oldest;
+}
+
+AudioEngine& AudioEngine::getInstance()
+{
+    static AudioEngine instance;
+    return instance;
+}
+
+AudioEngine::AudioEngine()
+    : m_impl(std::make_unique<Impl>())
+{
+}
+
+AudioEngine::~AudioEngine() { end(); }
+
+bool AudioEngine::init(AudioOutput output)
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->initLocked(output);
+}
+
+void AudioEngine::end()
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->endLocked();
+}
+
+bool AudioEngine::isInitialized() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->initialized;
+}
+
+bool AudioEngine::isAudible() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->audible;
+}
+
+bool AudioEngine::preloadEffect(const std::string& file)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->ensureInit();
+    return m_impl->loadEffect(file);
+}
+
+void AudioEngine::unloadEffect(const std::string& file)
+{
+    std::lock_guard lock(m_impl->mutex);
+    auto& d = *m_impl;
+    d.failed.erase(file);
+    d.effectPaths.erase(file);
+    auto it = d.effects.find(file);
+    if (it == d.effects.end())
+        return;
+    Mix_FreeChunk(it->second); // halts the channels playing it
+    d.effects.erase(it);
+}
+
+unsigned int AudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain)
+{
+    std::lock_guard lock(m_impl->mutex);
+    auto& d = *m_impl;
+    d.ensureInit();
+    if (pitch != 1.0f && !d.pitchWarned) {
+        d.pitchWarned = true;
+        log(LogLevel::Info, "Audio: pitch %.2f not supported; effects play at pitch 1", pitch);
+    }
+    if (!d.loadEffect(file))
+        return 0;
+    pan = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
+    gain = clamp01(gain);
+    unsigned int id = d.nextId++;
+    if (d.nextId == 0)
+        d.nextId = 1;
+    if (d.mixer) {
+        int ch = d.freeChannel();
+        if (Mix_PlayChannel(ch, d.effects[file], loop ? -1 : 0) < 0) {
+            log(LogLevel::Warn, "Audio: cannot play %s: %s", file.c_str(), Mix_GetError());
+            return 0;
+        }
+        Mix_Volume(ch, mixVolume(gain * d.effectsVolume));
+        auto side = [](float p) { return static_cast<Uint8>(std::lround(255.0f * std::min(1.0f, 1.0f + p))); };
+        Mix_SetPanning(ch, side(-pan), side(pan));
+        d.channels[size_t(ch)] = {id, gain};
+    }
+    d.record({AudioRecord::Kind::Effect, file, loop, pitch, pan, gain});
+    return id;
+}
+
+void AudioEngine::stopEffect(unsigned int id)
+{
+    std::lock_guard lock(m_impl->mutex);
+    auto& d = *m_impl;
+    d.record({AudioRecord::Kind::StopEffect, {}, false, 1, 0, 1});
+    for (size_t ch = 0; ch < d.channels.size(); ++ch) {
+        if (id != 0 && d.channels[ch].id == id) {
+            Mix_HaltChannel(int(ch));
+            d.channels[ch].id = 0;
+        }
+    }
+}
+
+bool AudioEngine::isEffectPlaying(unsigned int id) const
+{
+    std::lock_guard lock(m_impl->mutex);
+    auto& d = *m_impl;
+    for (size_t ch = 0; ch < d.channels.size(); ++ch)
+        if (id != 0 && d.channels[ch].id == id)
+            return Mix_Playing(int(ch)) != 0;
+    return false;
+}
+
+void AudioEngine::stopAllEffects()
+{
+    std::lock_guard lock(m_impl->mutex);
+    auto& d = *m_impl;
+    d.record({AudioRecord::Kind::StopAllEffects, {}, false, 1, 0, 1});
+    if (d.mixer)
+        Mix_HaltChannel(-1);
+    for (auto& c : d.channels)
+        c.id = 0;
+}
+
+void AudioEngine::setEffectsVolume(float volume)
+{
+    std::lock_guard lock(m_impl->mutex);
+    auto& d = *m_impl;
+    d.effectsVolume = clamp01(volume);
+    if (d.mixer)
+        for (size_t ch = 0; ch < d.channels.size(); ++ch)
+            Mix_Volume(int(ch), mixVolume(d.channels[ch].gain * d.effectsVolume));
+}
+
+float AudioEngine::getEffectsVolume() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->effectsVolume;
+}
+
+bool AudioEngine::preloadBackgroundMusic(const std::string& file)
+{
+    std::lock_guard lock(m_impl->mutex);
+    auto& d = *m_impl;
+    d.ensureInit();
+    return d.loadMusic(file) || d.music.count(file);
+}
+
+bool AudioEngine::playBackgroundMusic(const std::string& file, bool loop)
+{
+    std::lock_guard lock(m_impl->mutex);
+    auto& d = *m_impl;
+    d.ensureInit();
+    Mix_Music* m = d.loadMusic(file);
+    if (!m && !d.music.count(file))
+        return false;
+    if (d.mixer) {
+        Mix_HaltMusic();
+        if (Mix_PlayMusic(m, loop ? -1 : 0) != 0) {
+            log(LogLevel::Warn, "Audio: cannot play %s: %s", file.c_str(), Mix_GetError());
+            d.musicState = MusicState::Stopped;
+            return false;
+        }
+    }
+    d.musicFile = file;
+    d.musicState = MusicState::Playing;
+    d.record({AudioRecord::Kind::Music, file, loop, 1, 0, 1});
+    return true;
+}
+
+void AudioEngine::stopBackgroundMusic(bool releaseData)
+{
+    std::lock_guard lock(m_impl->mutex);
+    auto& d = *m_impl;
+    d.record({AudioRecord::Kind::StopMusic, d.musicFile, false, 1, 0, 1});
+    if (d.mixer)
+        Mix_HaltMusic();
+    d.musicState = MusicState::Stopped;
+    if (releaseData && !d.musicFile.empty()) {
+        if (auto it = d.music.find(d.musicFile); it != d.music.end()) {
+            if (it->second)
+                Mix_FreeMusic(it->second);
+            d.music.erase(it);
+        }
+        d.musicFile.clear();
+    }
+}
+
+void AudioEngine::pauseBackgroundMusic()
+{
+    std::lock_guard lock(m_impl->mutex);
+    auto& d = *m_impl;
+    d.record({AudioRecord::Kind::PauseMusic, d.musicFile, false, 1, 0, 1});
+    if (d.musicState != MusicState::Playing)
+        return;
+    if (d.mixer)
+        Mix_PauseMusic();
+    d.musicState = MusicState::Paused;
+}
+
+void AudioEngine::resumeBackgroundMusic()
+{
+    std::lock_guard lock(m_impl->mutex);
+    auto& d = *m_impl;
+    d.record({AudioRecord::Kind::ResumeMusic, d.musicFile, false, 1, 0, 1});
+    if (d.musicState != MusicState::Paused)
+        return;
+    if (d.mixer)
+        Mix_ResumeMusic();
+    d.musicState = MusicState::Playing;
+}
+
+bool AudioEngine::isBackgroundMusicPlaying() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    auto& d = *m_impl;
+    if (d.musicState != MusicState::Playing)
+        return false;
+    return !d.mixer || Mix_PlayingMusic();
+}
+
+void AudioEngine::setBackgroundMusicVolume(float volume)
+{
+    std::lock_guard lock(m_impl->mutex);
+    auto& d = *m_impl;
+    d.musicVolume = clamp01(volume);
+    if (d.mixer)
+        Mix_VolumeMusic(mixVolume(d.musicVolume));
+}
+
+float AudioEngine::getBackgroundMusicVolume() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->musicVolume;
+}
+
+std::vector<AudioRecord> AudioEngine::getRecords() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return {m_impl->records.begin(), m_impl->records.end()};
+}
+
+void AudioEngine::clearRecords()
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->records.clear();
+}
+
+} // namespace engine
