@@ -1,0 +1,331 @@
+#include "game/shop/DailyGoodieScene.h"
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/scene/Director.h"
+#include "engine/store/SettingsStore.h"
+#include "game/bridge/EasyTracker.h"
+#include "game/shop/ShopFrame.h"
+#include "game/state/Conf.h"
+
+#include <algorithm>
+
+using namespace engine;
+
+namespace {
+
+constexpr int kDaysPerRow = 7;
+constexpr size_t kMotorOilRow = 3;
+
+// Length of a month (1 to 12) of a calendar year.
+int monthLength(int month, int year)
+{
+    switch (month) {
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+        return 30;
+    case 2:
+        return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;
+    default:
+        return 31;
+    }
+}
+
+std::string amountText(const RewardItem& reward)
+{
+    const std::string amount = std::to_string(reward.amount);
+    return reward.type == RewardItem::Coins ? "$" + amount : amount;
+}
+
+const std::string& rewardPicture(const RewardItem& reward)
+{
+    Conf* conf = Conf::getInstance();
+    switch (reward.type) {
+    case RewardItem::MotorOil:
+        return conf->oilCan;
+    case RewardItem::NewCar:
+        return conf->questBox;
+    default:
+        return conf->dollarBag;
+    }
+}
+
+} // namespace
+
+RefPtr<Scene> DailyGoodieScene::createScene()
+{
+    auto scene = Scene::create();
+    if (auto layer = create())
+        scene->addChild(layer);
+    return scene;
+}
+
+RefPtr<DailyGoodieScene> DailyGoodieScene::create() { return createNode<DailyGoodieScene>(); }
+
+DailyGoodieScene::~DailyGoodieScene() { log("~DailyGoodieScene"); }
+
+bool DailyGoodieScene::init()
+{
+    // 1. The base layer.
+    if (!Layer::init()) {
+        log("dgs: super init failed");
+        return false;
+    }
+    m_nBoxCount = 0;
+    Conf* conf = Conf::getInstance();
+    const float h = static_cast<float>(conf->hud);
+
+    // 2. Touches for "Exit" and the popup; the back key does nothing here.
+    EventDispatcher& dispatcher = Director::getInstance().getEventDispatcher();
+    auto touch = EventListenerTouchAllAtOnce::create();
+    touch->onTouchesBegan = [this](const TouchList& touches) { onTouchesBegan(touches); };
+    dispatcher.addEventListenerWithSceneGraphPriority(touch.get(), this);
+    auto keys = EventListenerKeyboard::create();
+    keys->onKeyReleased = [](KeyCode) {};
+    dispatcher.addEventListenerWithFixedPriority(keys.get(), 1, this);
+    m_visibleSize = Director::getInstance().getVisibleSize();
+    const float W = m_visibleSize.width, H = m_visibleSize.height;
+
+    // 3. The frame.
+    shopframe::addBackdrop(this, "MS: city");
+
+    // 4 to 7. Popup veil and text, "Exit", yes and the unused no.
+    m_pVeil = shopframe::addPopupVeil(this, 4);
+    m_pPopupLabel = shopframe::addPopupLabel(this);
+    m_pExitLabel = shopframe::addExitLabel(this);
+    m_pYes = shopframe::addYesButton(this);
+    m_pNo = shopframe::addNoButton(this);
+
+    // 8. The board's rewards.
+    initRewards();
+
+    // 9. Whether today's reward is taken is read from the stored date on every
+    // visit, so a game left open past midnight offers the next one.
+    const bool takenToday = conf->goodieDate == Conf::now_day() && conf->goodieMonth == Conf::now_month();
+    conf->goodieTaken = takenToday;
+    if (conf->goodieNr < 0 || conf->goodieNr > kBoardDays) {
+        log(LogLevel::Warn, "dgs: streak %d out of range, starting again", conf->goodieNr);
+        conf->goodieNr = 0;
+    }
+
+    // 10. A missed day starts the board again; a reward taken today is no
+    // missed day.
+    if (!takenToday && !checkYesterdayTaken())
+        conf->goodieNr = 0;
+
+    // 11. The days collected, today's included, then the days to come.
+    const int collected = std::clamp(takenToday ? conf->goodieNr : conf->goodieNr + 1, 0, kBoardDays);
+    for (int day = 1; day <= kBoardDays; ++day)
+        DrawRectangle(day <= collected);
+
+    // 12. The explanation in a narrow column at the right edge.
+    if (auto text = Label::createWithTTF(
+            "Get your daily reward! The more often you get it the better your reward will be!", conf->titleFont,
+            0.3f * h, Size::ZERO, TextHAlignment::CENTER)) {
+        const float lineHeight = text->getContentSize().height;
+        text->setPosition(W - h, H / 2 - lineHeight);
+        text->setDimensions(h, H - lineHeight);
+        addChild(text, 3);
+    }
+
+    // 13. The first visit of the day grants at once.
+    if (!conf->goodieTaken)
+        showPopUp();
+
+    // 14.
+    EasyTracker::sendView("DailyGoodieScene");
+    return true;
+}
+
+void DailyGoodieScene::initRewards()
+{
+    m_rewards.clear();
+    auto add = [this](int32_t type, int32_t amount, int days) {
+        for (int i = 0; i < days; ++i)
+            m_rewards.push_back({type, amount});
+    };
+    add(RewardItem::Coins, 200, 6);    // days 1-6
+    add(RewardItem::MotorOil, 3, 1);   // day 7
+    add(RewardItem::Coins, 200, 6);    // days 8-13
+    add(RewardItem::Coins, 2000, 1);   // day 14
+    add(RewardItem::Coins, 250, 6);    // days 15-20
+    add(RewardItem::MotorOil, 5, 1);   // day 21
+    add(RewardItem::Coins, 300, 6);    // days 22-27
+    add(RewardItem::NewCar, 1, 1);     // day 28
+}
+
+bool DailyGoodieScene::checkYesterdayTaken()
+{
+    Conf* conf = Conf::getInstance();
+
+    // 1. After the whole board the next visit starts again.
+    if (conf->goodieNr >= kBoardDays)
+        return false;
+
+    // 2. The day before in the same month (only the day is compared).
+    const int today = Conf::now_day();
+    if (conf->goodieDate + 1 == today)
+        return true;
+
+    // 3, 4. The last day of the previous month, seen on the 1st.
+    const int month = Conf::now_month();
+    const int previous = month == 1 ? 12 : month - 1;
+    const int length = monthLength(previous, Conf::now_year() + 1900);
+    return conf->goodieDate == length && today == 1;
+}
+
+void DailyGoodieScene::DrawRectangle(bool collected)
+{
+    if (m_nBoxCount >= kBoardDays)
+        return;
+    Conf* conf = Conf::getInstance();
+    const int hud = conf->hud;
+    const float h = static_cast<float>(hud);
+    const float s = static_cast<float>(static_cast<int>(h * 1.5f));
+    const int b = m_nBoxCount;
+
+    // 1, 2. Row r from the top, column c.
+    const int r = b / kDaysPerRow;
+    const int c = b % kDaysPerRow;
+    auto box = Node::create();
+    box->setPosition(c * s, (4 - r) * s - h / 2);
+    addChild(box, 1);
+    m_boxes.push_back(box.get());
+    ++m_nBoxCount;
+    if (collected)
+        ++m_nCollectedBoxes;
+
+    // 3. Background, reward picture, amount and day number.
+    if (auto background = shopframe::picture(collected ? conf->yesPicture : conf->noPicture)) {
+        background->setPosition(s / 2, s / 2);
+        box->addChild(background, 2);
+    }
+    const RewardItem& reward = m_rewards.at(static_cast<size_t>(b));
+    if (auto picture = shopframe::picture(rewardPicture(reward))) {
+        picture->setPosition(s / 2, s / 3);
+        box->addChild(picture, 3);
+    }
+    if (auto amount = Label::createWithTTF(amountText(reward), conf->titleFont, 0.3f * h, Size::ZERO,
+                                           TextHAlignment::CENTER)) {
+        const Size t = amount->getContentSize();
+        amount->setPosition(s - t.width, 0.5f * t.height);
+        box->addChild(amount, 3);
+    }
+    if (auto day = Label::createWithTTF(std::to_string(b + 1), conf->titleFont, 0.3f * h, Size::ZERO,
+                                        TextHAlignment::CENTER)) {
+        const Size t = day->getContentSize();
+        day->setPosition(t.width, s - 0.7f * t.height);
+        box->addChild(day, 3);
+    }
+}
+
+void DailyGoodieScene::showPopUp()
+{
+    for (Node* part : {static_cast<Node*>(m_pYes), static_cast<Node*>(m_pVeil), static_cast<Node*>(m_pPopupLabel)})
+        if (part)
+            part->setVisible(true);
+    const std::string text = "Congratulations you received your reward\n" + GetGoodie();
+    if (m_pPopupLabel)
+        m_pPopupLabel->setString(text);
+}
+
+std::string DailyGoodieScene::GetGoodie()
+{
+    Conf* conf = Conf::getInstance();
+    SettingsStore& store = SettingsStore::getInstance();
+    if (conf->goodieNr < 0 || conf->goodieNr >= kBoardDays) {
+        log(LogLevel::Warn, "dgs: no reward for day %d", conf->goodieNr + 1);
+        return "";
+    }
+
+    // The day and its reward are stored together: a crash never records the
+    // day without what it gave.
+    store.beginBatch();
+
+    // 1. Today's row; the streak moves on and the day is recorded.
+    const RewardItem reward = m_rewards.at(static_cast<size_t>(conf->goodieNr));
+    conf->goodieNr += 1;
+    conf->goodieTaken = true;
+    conf->setGoodies();
+
+    // 2.
+    EasyTracker::sendEvent("DailyGoodieScene", "button_press", "Get_Goodie", reward.type);
+
+    // 3. The reward itself.
+    std::string text;
+    switch (reward.type) {
+    case RewardItem::Coins:
+        text = "$" + std::to_string(reward.amount);
+        if (conf->effectsOn)
+            AudioEngine::getInstance().playEffect("audio/cash" + conf->soundExt);
+        conf->cash += reward.amount;
+        conf->setCash();
+        break;
+    case RewardItem::MotorOil:
+        text = std::to_string(reward.amount) + " cans of Motoroil";
+        conf->shopItems.at(kMotorOilRow).count += static_cast<uint32_t>(reward.amount);
+        conf->setRevive();
+        break;
+    case RewardItem::NewCar: {
+        // The first car not owned yet; with all owned, nothing changes and the
+        // text names the first one.
+        size_t car = 1;
+        for (size_t i = 1; i <= 3 && i < conf->cars.size(); ++i) {
+            if (conf->cars[i].count < conf->cars[i].maxCount) {
+                conf->cars[i].count += 1;
+                car = i;
+                break;
+            }
+        }
+        text = "New Car: " + conf->cars.at(car).name + " has been unlocked";
+        conf->setShopItems();
+        break;
+    }
+    default:
+        break;
+    }
+    store.commitBatch();
+
+    // 4.
+    return text;
+}
+
+void DailyGoodieScene::dismissPopUp()
+{
+    for (Node* part : {static_cast<Node*>(m_pYes), static_cast<Node*>(m_pVeil), static_cast<Node*>(m_pPopupLabel)})
+        if (part)
+            part->setVisible(false);
+}
+
+void DailyGoodieScene::menuExitCallback(Node*)
+{
+    EasyTracker::sendEvent("DailyGoodieScene", "button_press", "DailyGoodieScene_exit_button", 0);
+    exitSelector();
+}
+
+void DailyGoodieScene::exitSelector()
+{
+    Director& director = Director::getInstance();
+    if (director.getRunningScene() == getScene())
+        director.popScene();
+}
+
+void DailyGoodieScene::onTouchesBegan(const TouchList& touches)
+{
+    for (Touch* touch : touches) {
+        const Vec2 p = touch->getLocation();
+        if (shopframe::hits(m_pExitLabel, p)) {
+            menuExitCallback(this);
+            return;
+        }
+        if (shopframe::hits(m_pYes, p)) {
+            dismissPopUp();
+            return;
+        }
+        if (shopframe::hits(m_pNo, p))
+            return; // never shown, does nothing
+    }
+}
