@@ -2,17 +2,13 @@
 
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
+#include "engine/physics/PhysicsBody.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
 #include "game/state/Conf.h"
 
 #include <numeric>
-
-#if __has_include("engine/physics/PhysicsBody.h")
-#include "engine/physics/PhysicsBody.h"
-#define DRAVELLO_STREET_PHYSICS 1
-#endif
 
 using namespace engine;
 
@@ -47,7 +43,6 @@ RefPtr<Animation> walkAnimation(const std::vector<std::string>& frames, float de
 }
 
 // Street bodies: dynamic, upright, no gravity, and silent until armed.
-#ifdef DRAVELLO_STREET_PHYSICS
 void attachBody(Node* node, const RefPtr<PhysicsBody>& body, int tag)
 {
     if (!body)
@@ -72,15 +67,10 @@ void attachCircle(Node* node, float radius, const Vec2& offset, int tag)
 void armBody(Node* node)
 {
     if (PhysicsBody* body = node->getPhysicsBody()) {
-        body->setContactTestBitmask(0xFFFFFFFFu);
+        body->setContactTestBitmask(PhysicsBody::kAllBits);
         body->setEnabled(true);
     }
 }
-#else
-void attachBox(Node*, const Size&, const Vec2&, int) {}
-void attachCircle(Node*, float, const Vec2&, int) {}
-void armBody(Node*) {}
-#endif
 
 } // namespace
 

@@ -1,6 +1,3 @@
 # The street: object factory and parallax background.
 dravello_module(game_street ObjectCreator.cpp ParallaxNodeExtras.cpp)
-target_link_libraries(game_street PUBLIC game_state engine_render engine_core engine_base)
-if(TARGET engine_physics)
-  target_link_libraries(game_street PUBLIC engine_physics)
-endif()
+target_link_libraries(game_street PUBLIC game_state engine_physics engine_render engine_core engine_base)

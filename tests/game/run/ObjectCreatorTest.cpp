@@ -1,6 +1,7 @@
 #include "StreetTestFixture.h"
 
 #include "engine/actions/Actions.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Animation.h"
 #include "game/run/ObjectCreator.h"
 
@@ -440,6 +441,134 @@ TEST_F(ObjectCreatorTest, TheFactoryReleasesItsPoolsWhenItGoes)
     EXPECT_EQ(car->getReferenceCount(), held - 1);
     EXPECT_TRUE(logged("~ObjectCreator"));
     EXPECT_EQ(car->getParent(), m_layer.get()) << "the nodes stay with the scene";
+}
+
+// Bodies: the factory's nodes in a physics scene and a small probe that
+// reports when it starts to touch one of them.
+class StreetBodiesTest : public ObjectCreatorTest {
+protected:
+    void SetUp() override
+    {
+        ObjectCreatorTest::SetUp();
+        m_world = engine::PhysicsWorld::install(m_scene.get());
+        ASSERT_NE(m_world, nullptr);
+        m_probe = engine::Node::create();
+        m_probe->setContentSize(engine::Size(2, 2));
+        m_probe->setAnchorPoint(Vec2(0.5f, 0.5f));
+        RefPtr<engine::PhysicsBody> body = engine::PhysicsBody::createBox(engine::Size(2, 2));
+        body->setContactTestBitmask(engine::PhysicsBody::kAllBits);
+        m_probe->setPhysicsBody(body.get());
+        m_probe->setPosition(-500, -500);
+        m_layer->addChild(m_probe.get());
+        m_listener = engine::PhysicsContactListener::create();
+        m_listener->onContactBegin = [this](engine::PhysicsContact& c) {
+            m_touched.push_back(c.getNodeA() == m_probe.get() ? c.getNodeB() : c.getNodeA());
+            return true;
+        };
+        m_world->addContactListener(m_listener.get(), m_layer.get());
+    }
+
+    // Whether the probe, brought in from far away, touches `node` at `p`.
+    bool touchesAt(engine::Node* node, Vec2 p)
+    {
+        m_probe->setPosition(-500, -500);
+        stepFrames(1);
+        m_touched.clear();
+        m_probe->setPosition(p);
+        stepFrames(1);
+        return std::find(m_touched.begin(), m_touched.end(), node) != m_touched.end();
+    }
+
+    engine::PhysicsWorld* m_world = nullptr;
+    RefPtr<engine::Node> m_probe;
+    RefPtr<engine::PhysicsContactListener> m_listener;
+    std::vector<engine::Node*> m_touched;
+};
+
+TEST_F(StreetBodiesTest, BodiesCarryTheirNodesTagsAndStayOutOfContactsUntilArmed)
+{
+    installStreetPictures();
+    RefPtr<ObjectCreator> factory = makeFactory();
+
+    struct Expect {
+        Sprite* node;
+        int tag;
+        Vec2 offset;
+    };
+    const Expect expect[] = {{factory->getCars()[0].get(), 90, {0, -1.5f * kLane}},
+                             {factory->getPeople()[0].get(), 2, {0, -kLane}},
+                             {factory->getPeople()[7].get(), 2, {0, -kLane}},
+                             {factory->getBox(), 4, {0, -0.5f * kLane}}};
+    for (const Expect& e : expect) {
+        auto* body = e.node->getPhysicsBody();
+        ASSERT_NE(body, nullptr) << e.tag;
+        EXPECT_EQ(body->getTag(), e.tag);
+        EXPECT_EQ(body->getTag(), e.node->getTag());
+        EXPECT_EQ(body->getPositionOffset(), e.offset) << e.tag;
+        EXPECT_FALSE(body->isEnabled()) << e.tag;
+        EXPECT_EQ(body->getContactTestBitmask(), 0u) << e.tag;
+        EXPECT_TRUE(body->isDynamic());
+        EXPECT_FALSE(body->isGravityEnabled());
+        EXPECT_FALSE(body->isRotationEnabled());
+    }
+    EXPECT_EQ(factory->getDollar()->getPhysicsBody(), nullptr);
+    EXPECT_EQ(factory->getClouds()[0]->getPhysicsBody(), nullptr);
+
+    // A pooled car touches nothing, wherever it stands.
+    Sprite* idle = factory->getCars()[0].get();
+    idle->setPosition(400, 300);
+    EXPECT_FALSE(touchesAt(idle, Vec2(400, 300 - 1.5f * kLane)));
+}
+
+TEST_F(StreetBodiesTest, ATrafficBodyIsALaneHighStripUnderTheCar)
+{
+    installStreetPictures();
+    RefPtr<ObjectCreator> factory = makeFactory();
+    float t;
+    Sprite* car = factory->createTraffic(t);
+    ASSERT_NE(car, nullptr);
+    EXPECT_TRUE(car->getPhysicsBody()->isEnabled());
+    EXPECT_EQ(car->getPhysicsBody()->getContactTestBitmask(), engine::PhysicsBody::kAllBits);
+    car->setPosition(600, 300);
+
+    // Box of (w - 1.5 lane) x (lane - lane / 4) = (w - 37.5) x 19, centred 37.5 below the car.
+    const float halfW = (car->getContentSize().width - 37.5f) / 2, halfH = 19 / 2.f;
+    const Vec2 centre(600, 300 - 37.5f);
+    EXPECT_TRUE(touchesAt(car, centre));
+    EXPECT_TRUE(touchesAt(car, centre + Vec2(halfW + 0.5f, 0)));
+    EXPECT_FALSE(touchesAt(car, centre + Vec2(halfW + 1.5f, 0)));
+    EXPECT_TRUE(touchesAt(car, centre + Vec2(0, halfH + 0.5f)));
+    EXPECT_FALSE(touchesAt(car, centre + Vec2(0, halfH + 1.5f)));
+    EXPECT_FALSE(touchesAt(car, centre - Vec2(0, halfH + 1.5f)));
+    EXPECT_FALSE(touchesAt(car, Vec2(600, 300))) << "the car's own centre is above its body";
+}
+
+TEST_F(StreetBodiesTest, PeopleAndTheBoxTouchWithTheirOwnShapes)
+{
+    installStreetPictures();
+    RefPtr<ObjectCreator> factory = makeFactory();
+
+    // A person is a circle of half its height, one lane below its centre.
+    Sprite* person = factory->createCharacter();
+    ASSERT_NE(person, nullptr);
+    person->stopAllActions();
+    person->setPosition(300, 400);
+    const Vec2 feet(300, 400 - kLane);
+    EXPECT_TRUE(touchesAt(person, feet + Vec2(0, kPersonH / 2.f + 0.5f)));
+    EXPECT_FALSE(touchesAt(person, feet + Vec2(0, kPersonH / 2.f + 1.5f)));
+    EXPECT_FALSE(touchesAt(person, feet + Vec2(23, 23))) << "a box would reach the corner, a circle does not";
+
+    // The box: (w - lane / 1.5) x 19, half a lane below its centre.
+    Sprite* box = factory->createBox();
+    ASSERT_NE(box, nullptr);
+    box->stopAllActions();
+    box->setPosition(800, 400);
+    const float halfW = (kBoxW - kLane / 1.5f) / 2;
+    const Vec2 centre(800, 400 - 0.5f * kLane);
+    EXPECT_TRUE(touchesAt(box, centre + Vec2(halfW + 0.5f, 0)));
+    EXPECT_FALSE(touchesAt(box, centre + Vec2(halfW + 1.5f, 0)));
+    EXPECT_TRUE(touchesAt(box, centre + Vec2(0, 9.5f + 0.5f)));
+    EXPECT_FALSE(touchesAt(box, centre + Vec2(0, 9.5f + 1.5f)));
 }
 
 } // namespace
