@@ -47,6 +47,7 @@ public:
     // One record per child, in the order the children were added.
     const std::vector<RefPtr<PointObject>>& getParallaxArray() const { return m_records; }
 
+    using Node::setPosition;
     void setPosition(const Vec2& p) override;
 
 private:

@@ -74,7 +74,7 @@ RefPtr<ParticleSystem> ParticleSystem::create(Preset preset)
         p->setEndSize(80);
         p->setEndSizeVar(15);
         p->setStartSpinVar(180);
-        p->setStartColor({0.55f, 0.55f, 0.55f, 0.55f});
+        p->setStartColor({0.6f, 0.6f, 0.6f, 0.7f});
         p->setStartColorVar({0.05f, 0.05f, 0.05f, 0.1f});
         p->setEndColor({0.25f, 0.25f, 0.25f, 0.f});
         p->setBlendAdditive(false);

@@ -230,6 +230,14 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& transform, float op
     Vertex q[4] = {m_quad[0], m_quad[1], m_quad[2], m_quad[3]};
     for (auto& v : q)
         v.color = c;
+    if (m_rectRotated) {
+        // SDL 2.26's software renderer turns axis-aligned quads into blits and
+        // loses a quarter-turned region on the way; split along the other
+        // diagonal, which it draws as true triangles.
+        static constexpr int kOtherDiagonal[6] = {0, 1, 3, 0, 3, 2};
+        renderer.drawTriangles(m_texture.get(), transform, q, 4, kOtherDiagonal, 6, m_blend);
+        return;
+    }
     renderer.drawQuad(m_texture.get(), transform, q, m_blend);
 }
 

@@ -315,15 +315,17 @@ void TableView::onTouchMoved(Touch* t)
 {
     if (t->getId() != m_touchId)
         return;
+    Vec2 from = t->getPreviousLocation();
     if (!m_moved) {
         if (t->getLocation().distance(m_touchStart) < kTapSlop)
             return;
+        // From here on it is a drag, and the list catches up with the finger.
         m_moved = true;
+        from = m_touchStart;
         unhighlight();
     }
     // Drag in the list's own units (the view may be scaled).
-    float dy = m_container->convertToNodeSpace(t->getLocation()).y -
-               m_container->convertToNodeSpace(t->getPreviousLocation()).y;
+    float dy = m_container->convertToNodeSpace(t->getLocation()).y - m_container->convertToNodeSpace(from).y;
     float y = m_container->getPositionY();
     float slack = m_bounceable ? (m_maxOverscroll >= 0 ? m_maxOverscroll : getContentSize().height / 4) : 0;
     // Past an end the list follows the finger at half speed, and no further than the slack.
