@@ -1,6 +1,9 @@
 #include "engine/jni/JvmBackend.h"
 
 #include "engine/base/Log.h"
+#include "engine/jni/JniHelper.h"
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -243,6 +246,28 @@ JvmBackend::JvmBackend(JavaVM* vm, jobject classLoader)
         return;
     }
     m_vm->loader = env->NewGlobalRef(loader);
+}
+
+std::shared_ptr<JvmBackend> JvmBackend::withLoaderOf(JavaVM* vm, const std::string& classPath)
+{
+    JNIEnv* env = envOf(vm);
+    std::string name = JniHelper::toBinaryClassName(classPath);
+    if (!env || name.empty())
+        return std::make_shared<JvmBackend>(vm);
+    LocalFrame frame(env, 8);
+    std::replace(name.begin(), name.end(), '.', '/');
+    jclass cls = env->FindClass(name.c_str());
+    jobject loader = nullptr;
+    if (cls) {
+        jclass classClass = env->FindClass("java/lang/Class");
+        jmethodID getLoader = classClass ? env->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;")
+                                         : nullptr;
+        if (getLoader)
+            loader = env->CallObjectMethod(cls, getLoader);
+    }
+    if (takeException(env, "no class loader from " + classPath) || !loader)
+        log(LogLevel::Warn, "JNI: %s gave no class loader; using the system class loader", classPath.c_str());
+    return std::make_shared<JvmBackend>(vm, loader);
 }
 
 JvmBackend::~JvmBackend()

@@ -5,6 +5,7 @@
 #include <jni.h>
 
 #include <memory>
+#include <string>
 
 namespace engine {
 
@@ -20,6 +21,12 @@ public:
     // one), or nullptr for the system class loader.
     explicit JvmBackend(JavaVM* vm, jobject classLoader = nullptr);
     ~JvmBackend() override;
+
+    // A backend on the class loader of `classPath`'s class, found with
+    // FindClass on the calling thread. Inside JNI_OnLoad that is the loader of
+    // the application that loaded the library, the one Android's native
+    // threads lack. Falls back to the system class loader, with a log line.
+    static std::shared_ptr<JvmBackend> withLoaderOf(JavaVM* vm, const std::string& classPath);
 
     JvmBackend(const JvmBackend&) = delete;
     JvmBackend& operator=(const JvmBackend&) = delete;

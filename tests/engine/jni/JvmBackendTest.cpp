@@ -313,4 +313,20 @@ TEST_F(Jvm, ClassesAreFoundThroughTheApplicationLoader)
     EXPECT_EQ(m->callInt(), 42);
 }
 
+TEST_F(Jvm, BackendTakesTheLoaderOfAKnownClass)
+{
+    // What JNI_OnLoad does on Android: the game's own class names the loader.
+    auto backend = JvmBackend::withLoaderOf(testVm(), kClass);
+    ASSERT_TRUE(backend->isUsable());
+    JniHelper::setBackend(backend);
+    auto m = JniHelper::getStaticMethodInfo(kClass, "collectScore", "()I");
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->callInt().has_value());
+    EXPECT_EQ(m_log.count("system class loader"), 0);
+
+    auto fallback = JvmBackend::withLoaderOf(testVm(), "org/dravello/jnitest.Missing");
+    EXPECT_TRUE(fallback->isUsable());
+    EXPECT_EQ(m_log.count("using the system class loader"), 1);
+}
+
 } // namespace
