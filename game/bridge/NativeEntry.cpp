@@ -1,8 +1,6 @@
-// The host's one call into the game, after a score request. It may arrive on
-// any thread of the host.
-#include "game/bridge/GameSharing.h"
+#include "game/bridge/NativeEntry.h"
 
-#include <jni.h>
+#include "game/bridge/GameSharing.h"
 
 extern "C" JNIEXPORT void JNICALL Java_org_dravello_engine_AppActivity_callCppCallback(JNIEnv*, jclass)
 {

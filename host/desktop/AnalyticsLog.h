@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace host {
+
+// Analytics events and screen views, one JSON object per line appended to
+// analytics.jsonl in the data folder.
+class AnalyticsLog {
+public:
+    explicit AnalyticsLog(std::string folder);
+
+    void event(const std::string& category, const std::string& action, const std::string& label, int64_t value);
+    void view(const std::string& name);
+
+    std::string path() const;
+
+    // A JSON string literal of `text`: quotes, backslashes and control
+    // characters escaped, bytes that are no UTF-8 replaced by U+FFFD.
+    static std::string quote(const std::string& text);
+
+private:
+    void append(const std::string& fields);
+
+    std::string m_folder;
+    std::mutex m_mutex;
+    bool m_failureLogged = false;
+};
+
+} // namespace host
