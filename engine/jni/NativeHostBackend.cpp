@@ -3,6 +3,8 @@
 #include "engine/base/Log.h"
 #include "engine/jni/JniHelper.h"
 
+#include <exception>
+
 namespace engine {
 namespace {
 
@@ -13,10 +15,19 @@ public:
     {
     }
 
+    // A host function that throws fails the call, as a Java exception would;
+    // nothing is thrown on into the game.
     bool invoke(const JniSignature&, const JniArgs& args, JniResult& result) override
     {
-        result = (*m_fn)(args);
-        return true;
+        try {
+            result = (*m_fn)(args);
+            return true;
+        } catch (const std::exception& e) {
+            log(LogLevel::Warn, "JNI: native host method threw: %s", e.what());
+        } catch (...) {
+            log(LogLevel::Warn, "JNI: native host method threw");
+        }
+        return false;
     }
 
 private:

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace engine;
 
 namespace {
@@ -132,6 +134,17 @@ TEST_F(NativeHost, FunctionAnsweringTheWrongKindIsNotTrusted)
     auto m = JniHelper::getStaticMethodInfo(kActivity, "broken", "()I");
     ASSERT_TRUE(m);
     EXPECT_FALSE(m->callInt().has_value());
+}
+
+TEST_F(NativeHost, FunctionThatThrowsFailsTheCallWithoutThrowing)
+{
+    m_backend->registerStaticMethod(kActivity, "throws", "()V", [](const JniArgs&) -> JniResult {
+        throw std::runtime_error("host is down");
+    });
+    auto m = JniHelper::getStaticMethodInfo(kActivity, "throws", "()V");
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(m->callVoid());
+    EXPECT_EQ(m_log.count("host is down"), 1);
 }
 
 TEST_F(NativeHost, MalformedRegistrationsAreRefused)
