@@ -1,4 +1,4 @@
 # Object factory, parallax background and HUD.
 dravello_test(game_street_tests
-  SOURCES ObjectCreatorTest.cpp ParallaxTest.cpp
-  LIBS game_street PkgConfig::SDL2_IMAGE)
+  SOURCES ObjectCreatorTest.cpp ParallaxTest.cpp HudTest.cpp
+  LIBS game_street game_hud PkgConfig::SDL2_IMAGE)
