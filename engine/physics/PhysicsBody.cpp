@@ -98,7 +98,7 @@ bool PhysicsBody::followNode()
     const Vec2 centre = t.apply({content.width / 2, content.height / 2});
     if (!finite(centre)) {
         if (!m_warnedBadPlace)
-            log(LogLevel::Warn, "Physics: node (tag %d) of body %d is at no finite place; the body stays where it was",
+            log(LogLevel::Warn, "Physics: node (tag %d) of body %d is at no finite place; the body touches nothing until it is back",
                 m_node->getTag(), m_tag);
         m_warnedBadPlace = true;
         return false;

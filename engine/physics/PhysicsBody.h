@@ -95,7 +95,8 @@ private:
     PhysicsBody(const PhysicsMaterial& material, const Vec2& offset);
     // Whether the body should be in its world's simulation now.
     bool wantsSimulation() const { return m_world && !m_leaving && m_enabled && m_node && m_shape; }
-    // Puts the body where its node now is; false when that place is unusable.
+    // Puts the body where its node now is; false when that place is unusable
+    // (the body then sits out).
     bool followNode();
 
     cpBody* m_body = nullptr;

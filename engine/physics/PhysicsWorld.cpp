@@ -154,7 +154,8 @@ void PhysicsWorld::sync(PhysicsBody* body)
 {
     if (body->m_world != this)
         return;
-    const bool want = body->wantsSimulation();
+    // A body whose node is at no usable place sits out until it has one again.
+    const bool want = body->wantsSimulation() && body->followNode();
     if (want && !body->m_inSpace)
         addToSpace(body);
     else if (!want && body->m_inSpace)
@@ -172,7 +173,6 @@ void PhysicsWorld::sync(PhysicsBody* body)
 
 void PhysicsWorld::addToSpace(PhysicsBody* body)
 {
-    body->followNode();
     cpSpaceAddBody(m_space, body->m_body);
     cpSpaceAddShape(m_space, body->m_shape);
     body->m_inSpace = true;
@@ -242,9 +242,10 @@ void PhysicsWorld::step(float dt)
         m_warnedBadStep = true;
         return;
     }
-    for (RefPtr<PhysicsBody>& body : m_bodies)
-        if (body->m_inSpace)
-            body->followNode();
+    // Every body to where its node now is. By index: nothing leaves while the
+    // space is unlocked, but a body may be destroyed by the last release.
+    for (size_t i = 0; i < m_bodies.size(); ++i)
+        sync(m_bodies[i].get());
     cpSpaceStep(m_space, dt);
     pruneListeners();
 }
