@@ -8,7 +8,7 @@
 #include "game/state/Conf.h"
 
 #include <algorithm>
-#include <cmath>
+#include <numbers>
 
 using namespace engine;
 
@@ -115,7 +115,7 @@ bool HUD::init()
     // 6. Disc under the pause button in the top-right corner.
     RefPtr<DrawNode> disc = DrawNode::create();
     disc->drawSolidCircle(Vec2(W - 0.5f * u(), H - static_cast<float>(c.hud / 2)), 0.7f * u(),
-                          static_cast<float>(2 * M_PI), 50, Color4F(0, 0, 0, 1));
+                          2 * std::numbers::pi_v<float>, 50, Color4F(0, 0, 0, 1));
     addChild(disc.get(), -1);
 
     // 7. Total coins of the result panel.
