@@ -194,4 +194,13 @@ int32_t Conf::now_year() { return GameClock::localTime().tm_year; }
 void Conf::randomIdx(std::vector<int32_t>& list) { shuffleFrontToBack(list, rng); }
 void Conf::randomIdx(std::vector<std::string>& list) { shuffleFrontToBack(list, rng); }
 
-uint32_t Conf::randomValueBetween(uint32_t lo, uint32_t hi) { return g_xorshift.between(lo, hi); }
+uint32_t Conf::randomValueBetween(uint32_t lo, uint32_t hi)
+{
+    // An empty range would divide by zero (hi = lo - 1) or draw from the
+    // wrapped-around range; it gives lo and leaves the sequence as it is.
+    if (hi < lo) {
+        engine::log(LogLevel::Warn, "Conf: randomValueBetween(%u, %u) is an empty range, giving %u", lo, hi, lo);
+        return lo;
+    }
+    return g_xorshift.between(lo, hi);
+}

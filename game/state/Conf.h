@@ -171,7 +171,7 @@ public:
     // --- random ------------------------------------------------------------------------
     void randomIdx(std::vector<int32_t>& list);
     void randomIdx(std::vector<std::string>& list);
-    // lo to hi inclusive from the xorshift generator; needs hi >= lo.
+    // lo to hi inclusive from the xorshift generator; hi < lo gives lo.
     static uint32_t randomValueBetween(uint32_t lo, uint32_t hi);
 
 private:

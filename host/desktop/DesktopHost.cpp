@@ -66,6 +66,8 @@ void DesktopHost::answerScoreRequest()
 {
     if (m_scoreAnswer.joinable())
         m_scoreAnswer.join();
+    // Fetched here, on the game's thread; collectScore hands it over later.
+    m_fetchedScore = m_gameService.bestScore();
     // The game's native entry, called from a thread of the host as on the phone.
     m_scoreAnswer = std::thread([] {
         std::this_thread::sleep_for(kScoreAnswerDelay);
@@ -128,7 +130,7 @@ void DesktopHost::registerMethods()
         answerScoreRequest();
         return none;
     });
-    reg(kActivity, "collectScore", "()I", [this](const JniArgs&) { return JniResult{m_gameService.bestScore()}; });
+    reg(kActivity, "collectScore", "()I", [this](const JniArgs&) { return JniResult{m_fetchedScore.load()}; });
 
     reg(kActivity, "openURL", "(Ljava/lang/String;)V", [this, none](const JniArgs& a) {
         m_urlOpener.open(text(a, 0));

@@ -4,6 +4,8 @@
 #include "host/desktop/LocalGameService.h"
 #include "host/desktop/UrlOpener.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -54,6 +56,8 @@ private:
     UrlOpener m_urlOpener;
     std::shared_ptr<engine::NativeHostBackend> m_backend;
     std::thread m_scoreAnswer;
+    // The score the last request fetched; collectScore may run on any thread.
+    std::atomic<int32_t> m_fetchedScore{0};
 };
 
 } // namespace host

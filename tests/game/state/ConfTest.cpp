@@ -312,6 +312,14 @@ TEST_F(ConfRandomTest, EqualBoundsAlwaysGiveThatValue)
         ASSERT_EQ(Conf::randomValueBetween(3, 3), 3u);
 }
 
+TEST_F(ConfRandomTest, EmptyRangeGivesItsLowerBoundWithoutDrawing)
+{
+    EXPECT_EQ(Conf::randomValueBetween(5, 4), 5u);
+    EXPECT_EQ(Conf::randomValueBetween(9, 2), 9u);
+    EXPECT_TRUE(loggedContaining("randomValueBetween(5, 4) is an empty range"));
+    EXPECT_EQ(Conf::randomValueBetween(0, 99), 75u); // still the first draw
+}
+
 TEST_F(ConfRandomTest, DrawsStayWithinTheirRange)
 {
     std::set<uint32_t> seen;
