@@ -198,6 +198,18 @@ void PhysicsWorld::addContactListener(PhysicsContactListener* listener, Node* ow
     m_listeners.push_back({listener, owner, false});
 }
 
+bool PhysicsWorld::addContactListenerFor(Node* owner, PhysicsContactListener* listener)
+{
+    PhysicsWorld* world = of(owner);
+    if (!world) {
+        log(LogLevel::Error, "Physics: contact listener of node %d not added: the node is not in a physics scene "
+                             "(add it from onEnter)", owner ? owner->getTag() : Node::kInvalidTag);
+        return false;
+    }
+    world->addContactListener(listener, owner);
+    return true;
+}
+
 void PhysicsWorld::removeContactListener(PhysicsContactListener* listener)
 {
     for (ListenerEntry& e : m_listeners)

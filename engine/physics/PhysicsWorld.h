@@ -73,6 +73,10 @@ public:
     // while the owner is running and not paused in this world's scene. Adding a
     // listener that is already registered does nothing.
     void addContactListener(PhysicsContactListener* listener, Node* owner);
+    // Registers with the world of the owner's scene. A layer's init() runs
+    // before the layer joins its scene, so call this from onEnter (or after
+    // adding the layer); without a world it logs and answers false.
+    static bool addContactListenerFor(Node* owner, PhysicsContactListener* listener);
     void removeContactListener(PhysicsContactListener* listener);
     void removeContactListenersForTarget(Node* owner);
 

@@ -469,6 +469,20 @@ TEST_F(PhysicsTest, ListenerHearsOnlyWhileItsOwnerIsActiveInTheScene)
     EXPECT_TRUE(ownerGone);
 }
 
+TEST_F(PhysicsTest, ListenerForANodeOutsideAPhysicsSceneIsRefusedWithALogLine)
+{
+    std::vector<std::string> lines;
+    setLogSink([&](LogLevel, const std::string& line) { lines.push_back(line); });
+    RefPtr<Layer> loose = Layer::create();
+    auto listener = PhysicsContactListener::create();
+    EXPECT_FALSE(PhysicsWorld::addContactListenerFor(loose.get(), listener.get()));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("not in a physics scene"), std::string::npos);
+
+    m_scene->addChild(loose);
+    EXPECT_TRUE(PhysicsWorld::addContactListenerFor(loose.get(), listener.get()));
+}
+
 struct RotationCase {
     bool rotationEnabled;
     bool touches;
