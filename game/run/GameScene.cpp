@@ -583,9 +583,7 @@ void GameScene::update(float dt)
 
     // 7. The street scrolls; the marker rides along.
     const float step = static_cast<float>(m_nBackgroundSpeed) * dt;
-    for (Sprite* tile : m_pBackgroundTiles)
-        m_pParallax->wrapTile(tile);
-    m_pParallax->setPosition(m_pParallax->getPositionX() - step, m_pParallax->getPositionY());
+    m_pParallax->scrollBy(step);
     if (m_bHighscoreShown && m_pHighscoreLabel)
         m_pHighscoreLabel->setPositionX(m_pHighscoreLabel->getPositionX() - step);
 
