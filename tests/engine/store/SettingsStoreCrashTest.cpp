@@ -4,10 +4,12 @@
 // file must pass SQLite's integrity check.
 #include "StoreFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <random>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +20,7 @@ constexpr int kKills = 220;
 constexpr int kIntKeys = 4;
 constexpr int kBoolKeys = 2;
 constexpr int kTextKeys = 2;
+constexpr int kReady = -1; // sent once the child has opened the store
 
 std::string key(const char* kind, int i) { return std::string(kind) + std::to_string(i); }
 
@@ -40,6 +43,9 @@ std::string textFor(int gen, int i)
     SettingsStore& s = SettingsStore::getInstance();
     s.open(folder);
     int gen = s.getIntegerForKey("Counter", 0);
+    int ready = kReady;
+    if (::write(reportFd, &ready, sizeof ready) != sizeof ready)
+        ::_exit(0);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) { // in case the parent is gone
         ++gen;
@@ -72,14 +78,29 @@ int wholeGeneration(SettingsStore& s)
     return testing::Test::HasFailure() ? -1 : gen;
 }
 
-// The last generation the child reported before it died, or -1.
-int lastReported(int fd)
+// The last generation the child reported before it died (or -1), and how many.
+std::pair<int, int> lastReported(int fd)
 {
-    int last = -1, gen = 0;
-    while (::read(fd, &gen, sizeof gen) == sizeof gen)
-        last = gen;
-    return last;
+    int last = -1, count = 0, gen = 0;
+    while (::read(fd, &gen, sizeof gen) == sizeof gen) {
+        if (gen != kReady) {
+            last = gen;
+            ++count;
+        }
+    }
+    return {last, count};
 }
+
+// Blocks until the child says it is ready (false if it died first).
+bool waitReady(int fd)
+{
+    int first = 0;
+    return ::read(fd, &first, sizeof first) == sizeof first && first == kReady;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 using SettingsStoreCrash = StoreFixture;
 
@@ -102,14 +123,19 @@ TEST_F(SettingsStoreCrash, EveryKeyHoldsItsOldOrNewValueAfterEachKill)
 
     unsigned seed = std::random_device{}();
     std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> delayUs(0, 12000);
     SCOPED_TRACE("seed " + std::to_string(seed));
 
+    // Kill moments follow this machine's speed (a sanitizer build is slow):
+    // a quarter of the kills land while the child opens the store, the rest
+    // while it writes, within a few generations' time.
+    double openMs = 2.0; // running estimates
+    double genMs = 1.0;
     int known = 0; // the newest generation known to be on disk
     int killsMidWork = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
+        auto started = Clock::now();
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -117,14 +143,31 @@ TEST_F(SettingsStoreCrash, EveryKeyHoldsItsOldOrNewValueAfterEachKill)
             writer(m_dir, fds[1]);
         }
         ::close(fds[1]);
-        ::usleep(useconds_t(delayUs(rng)));
+        bool duringOpen = std::uniform_int_distribution<int>(0, 3)(rng) == 0;
+        bool ready = false;
+        double waitMs = 0;
+        if (duringOpen) {
+            waitMs = std::uniform_real_distribution<double>(0, openMs)(rng);
+        } else {
+            ready = waitReady(fds[0]);
+            openMs = 0.8 * openMs + 0.2 * msSince(started);
+            waitMs = std::uniform_real_distribution<double>(0, 4 * genMs)(rng);
+        }
+        auto waitStart = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(waitMs));
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        double ranMs = msSince(waitStart);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer must still have been running";
-        int reported = lastReported(fds[0]);
+        auto [reported, count] = lastReported(fds[0]);
         ::close(fds[0]);
-        killsMidWork += reported >= 0;
+        killsMidWork += count > 0;
+        if (ready && count > 0)
+            genMs = 0.8 * genMs + 0.2 * ranMs / count;
+        else if (ready)
+            genMs *= 1.25; // not one generation in that time: they take longer
+        genMs = std::clamp(genMs, 0.05, 500.0);
 
         SCOPED_TRACE("kill " + std::to_string(kill));
         ASSERT_TRUE(s.open(m_dir));
@@ -143,8 +186,8 @@ TEST_F(SettingsStoreCrash, EveryKeyHoldsItsOldOrNewValueAfterEachKill)
         if (HasFailure())
             return;
     }
-    EXPECT_GT(known, kKills / 2) << "the writer should make progress between kills";
-    EXPECT_GT(killsMidWork, kKills / 2) << "most kills should land while the child writes";
+    EXPECT_GT(known, kKills / 4) << "the writer should make progress between kills";
+    EXPECT_GT(killsMidWork, kKills / 4) << "many kills should land while the child writes";
     std::printf("%d kills, %d while writing, %d generations written\n", kKills, killsMidWork, known);
 }
 
