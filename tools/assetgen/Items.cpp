@@ -1,0 +1,331 @@
+// Street pickups, the life symbol, crash clouds and the shop's item pictures.
+#include <cmath>
+
+#include "tools/assetgen/Pictures.h"
+
+namespace assetgen {
+namespace {
+
+void heartPath(cairo_t* cr, double cx, double cy, double w, double h) {
+    // y-down: the point at the bottom
+    cairo_new_sub_path(cr);
+    cairo_move_to(cr, cx, cy + h * 0.5);
+    cairo_curve_to(cr, cx - w * 0.15, cy + h * 0.3, cx - w * 0.52, cy + h * 0.1, cx - w * 0.5, cy - h * 0.18);
+    cairo_curve_to(cr, cx - w * 0.48, cy - h * 0.48, cx - w * 0.1, cy - h * 0.58, cx, cy - h * 0.25);
+    cairo_curve_to(cr, cx + w * 0.1, cy - h * 0.58, cx + w * 0.48, cy - h * 0.48, cx + w * 0.5, cy - h * 0.18);
+    cairo_curve_to(cr, cx + w * 0.52, cy + h * 0.1, cx + w * 0.15, cy + h * 0.3, cx, cy + h * 0.5);
+    cairo_close_path(cr);
+}
+
+void heartAt(cairo_t* cr, double cx, double cy, double w, double h, double ink) {
+    heartPath(cr, cx, cy, w, h);
+    fillShaded(cr, hex(0xee2244), cy - h / 2, cy + h / 2, 0.25);
+    strokeInk(cr, ink);
+    ellipse(cr, cx - w * 0.22, cy - h * 0.18, w * 0.12, h * 0.1);
+    setCol(cr, withAlpha(kWhite, 0.7));
+    cairo_fill(cr);
+}
+
+void bagAt(cairo_t* cr, double cx, double cy, double s, double ink) {
+    // a tied sack of coins, s = its height
+    const double w = s * 0.86;
+    cairo_new_sub_path(cr);
+    cairo_move_to(cr, cx - w * 0.18, cy - s * 0.28);
+    cairo_curve_to(cr, cx - w * 0.55, cy - s * 0.1, cx - w * 0.55, cy + s * 0.46, cx, cy + s * 0.46);
+    cairo_curve_to(cr, cx + w * 0.55, cy + s * 0.46, cx + w * 0.55, cy - s * 0.1, cx + w * 0.18, cy - s * 0.28);
+    cairo_close_path(cr);
+    fillShaded(cr, hex(0xddaa55), cy - s * 0.3, cy + s * 0.46, 0.25);
+    strokeInk(cr, ink);
+    // frilled top
+    cairo_move_to(cr, cx - w * 0.18, cy - s * 0.28);
+    cairo_line_to(cr, cx - w * 0.34, cy - s * 0.46);
+    cairo_line_to(cr, cx - w * 0.1, cy - s * 0.38);
+    cairo_line_to(cr, cx, cy - s * 0.48);
+    cairo_line_to(cr, cx + w * 0.1, cy - s * 0.38);
+    cairo_line_to(cr, cx + w * 0.34, cy - s * 0.46);
+    cairo_line_to(cr, cx + w * 0.18, cy - s * 0.28);
+    cairo_close_path(cr);
+    fillFlat(cr, hex(0xcc9944));
+    strokeInk(cr, ink * 0.8);
+    roundedRect(cr, cx - w * 0.24, cy - s * 0.32, w * 0.48, s * 0.08, s * 0.04);
+    fillFlat(cr, hex(0xaa3322));
+    strokeInk(cr, ink * 0.7);
+    drawText(cr, Face::Title, "$", cx, cy + s * 0.12, s * 0.48, hex(0x227733));
+}
+
+void oilAt(cairo_t* cr, double cx, double cy, double s, double ink) {
+    // s = can height
+    const double w = s * 0.72;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx - w * 0.1, cy - s * 0.28, w * 0.22, M_PI, 2 * M_PI);
+    cairo_set_line_width(cr, s * 0.07 + 2 * ink);
+    setCol(cr, kInk);
+    cairo_stroke_preserve(cr);
+    cairo_set_line_width(cr, s * 0.07);
+    setCol(cr, hex(0x992222));
+    cairo_stroke(cr);
+    // spout
+    roundedPoly(cr, {{cx + w * 0.3, cy - s * 0.2}, {cx + w * 0.72, cy - s * 0.42}, {cx + w * 0.78, cy - s * 0.34},
+                     {cx + w * 0.42, cy - s * 0.02}},
+                s * 0.03);
+    fillFlat(cr, hex(0xaaaabb));
+    strokeInk(cr, ink * 0.8);
+    roundedRect(cr, cx - w / 2, cy - s * 0.24, w, s * 0.7, s * 0.1);
+    fillShaded(cr, hex(0xdd2222), cy - s * 0.24, cy + s * 0.46, 0.25);
+    strokeInk(cr, ink);
+    roundedRect(cr, cx - w * 0.34, cy - s * 0.08, w * 0.68, s * 0.38, s * 0.06);
+    fillFlat(cr, hex(0xffdd33));
+    strokeInk(cr, ink * 0.7);
+    // oil drop
+    cairo_new_sub_path(cr);
+    cairo_move_to(cr, cx, cy - s * 0.04);
+    cairo_curve_to(cr, cx + s * 0.14, cy + s * 0.12, cx + s * 0.12, cy + s * 0.24, cx, cy + s * 0.24);
+    cairo_curve_to(cr, cx - s * 0.12, cy + s * 0.24, cx - s * 0.14, cy + s * 0.12, cx, cy - s * 0.04);
+    fillFlat(cr, hex(0x222233));
+    cairo_new_path(cr);
+}
+
+void sparkle(cairo_t* cr, double cx, double cy, double r, Col c) {
+    cairo_new_sub_path(cr);
+    cairo_move_to(cr, cx, cy - r);
+    cairo_curve_to(cr, cx + r * 0.12, cy - r * 0.12, cx + r * 0.12, cy - r * 0.12, cx + r, cy);
+    cairo_curve_to(cr, cx + r * 0.12, cy + r * 0.12, cx + r * 0.12, cy + r * 0.12, cx, cy + r);
+    cairo_curve_to(cr, cx - r * 0.12, cy + r * 0.12, cx - r * 0.12, cy + r * 0.12, cx - r, cy);
+    cairo_curve_to(cr, cx - r * 0.12, cy - r * 0.12, cx - r * 0.12, cy - r * 0.12, cx, cy - r);
+    setCol(cr, c);
+    cairo_fill(cr);
+}
+
+void starPath(cairo_t* cr, double cx, double cy, double r, int points, double inner) {
+    cairo_new_sub_path(cr);
+    for (int i = 0; i < points * 2; ++i) {
+        const double a = -M_PI / 2 + i * M_PI / points, rr = i % 2 ? r * inner : r;
+        const double x = cx + std::cos(a) * rr, y = cy + std::sin(a) * rr;
+        if (i == 0) cairo_move_to(cr, x, y);
+        else cairo_line_to(cr, x, y);
+    }
+    cairo_close_path(cr);
+}
+
+void birdAt(cairo_t* cr, double cx, double cy, double s, Col c) {
+    // a simple bird in flight, s = its width
+    setCol(cr, c);
+    ellipse(cr, cx, cy + s * 0.05, s * 0.32, s * 0.22);
+    cairo_fill(cr);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx + s * 0.24, cy - s * 0.14, s * 0.15, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_move_to(cr, cx + s * 0.36, cy - s * 0.17);
+    cairo_line_to(cr, cx + s * 0.52, cy - s * 0.12);
+    cairo_line_to(cr, cx + s * 0.36, cy - s * 0.07);
+    cairo_fill(cr);
+    cairo_move_to(cr, cx - s * 0.1, cy);
+    cairo_curve_to(cr, cx - s * 0.3, cy - s * 0.35, cx - s * 0.45, cy - s * 0.3, cx - s * 0.5, cy - s * 0.28);
+    cairo_curve_to(cr, cx - s * 0.3, cy - s * 0.05, cx - s * 0.2, cy + s * 0.1, cx + s * 0.1, cy + s * 0.1);
+    cairo_fill(cr);
+    cairo_move_to(cr, cx - s * 0.28, cy + s * 0.12);
+    cairo_line_to(cr, cx - s * 0.5, cy + s * 0.05);
+    cairo_line_to(cr, cx - s * 0.3, cy + s * 0.25);
+    cairo_fill(cr);
+}
+
+void fLetterAt(cairo_t* cr, double cx, double cy, double s, Col bg) {
+    // a rounded square with a lowercase f, s = its side
+    roundedRect(cr, cx - s / 2, cy - s / 2, s, s, s * 0.2);
+    setCol(cr, kWhite);
+    cairo_fill(cr);
+    drawText(cr, Face::Title, "f", cx + s * 0.08, cy + s * 0.08, s * 0.95, bg);
+}
+
+void coinAt(cairo_t* cr, double cx, double cy, double r, double ink) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    fillShaded(cr, hex(0xffcc22), cy - r, cy + r, 0.3);
+    strokeInk(cr, ink);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx, cy, r * 0.72, 0, 2 * M_PI);
+    cairo_set_line_width(cr, ink * 0.7);
+    setCol(cr, hex(0xcc8811));
+    cairo_stroke(cr);
+    drawText(cr, Face::Title, "$", cx, cy + r * 0.05, r * 1.1, hex(0xcc7711));
+}
+
+void pizzaSliceAt(cairo_t* cr, double cx, double cy, double s, double ink) {
+    // a slice pointing down, s = its height
+    cairo_move_to(cr, cx - s * 0.45, cy - s * 0.4);
+    cairo_curve_to(cr, cx - s * 0.15, cy - s * 0.55, cx + s * 0.15, cy - s * 0.55, cx + s * 0.45, cy - s * 0.4);
+    cairo_line_to(cr, cx, cy + s * 0.5);
+    cairo_close_path(cr);
+    fillFlat(cr, hex(0xffcc44));
+    strokeInk(cr, ink);
+    cairo_move_to(cr, cx - s * 0.45, cy - s * 0.4);
+    cairo_curve_to(cr, cx - s * 0.15, cy - s * 0.55, cx + s * 0.15, cy - s * 0.55, cx + s * 0.45, cy - s * 0.4);
+    cairo_set_line_width(cr, s * 0.12);
+    setCol(cr, hex(0xcc7733));
+    cairo_stroke(cr);
+    setCol(cr, hex(0xdd2222));
+    const double dots[3][2] = {{-0.15, -0.2}, {0.14, -0.15}, {0.0, 0.12}};
+    for (const auto& d : dots) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, cx + d[0] * s, cy + d[1] * s, s * 0.08, 0, 2 * M_PI);
+        cairo_fill(cr);
+    }
+}
+
+void meterAt(cairo_t* cr, double cx, double cy, double r, double ink) {
+    // a speedometer with the needle far right
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx, cy, r, M_PI, 2 * M_PI);
+    cairo_close_path(cr);
+    fillShaded(cr, hex(0xffffff), cy - r, cy, 0.1);
+    strokeInk(cr, ink);
+    cairo_set_line_width(cr, ink * 0.8);
+    for (int i = 0; i <= 6; ++i) {
+        const double a = M_PI + i * M_PI / 6;
+        cairo_move_to(cr, cx + std::cos(a) * r * 0.72, cy + std::sin(a) * r * 0.72);
+        cairo_line_to(cr, cx + std::cos(a) * r * 0.9, cy + std::sin(a) * r * 0.9);
+        setCol(cr, i >= 5 ? hex(0xdd2222) : kInk);
+        cairo_stroke(cr);
+    }
+    const double a = M_PI * 1.82;
+    cairo_move_to(cr, cx, cy);
+    cairo_line_to(cr, cx + std::cos(a) * r * 0.8, cy + std::sin(a) * r * 0.8);
+    cairo_set_line_width(cr, ink * 1.4);
+    setCol(cr, hex(0xdd2222));
+    cairo_stroke(cr);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx, cy, r * 0.12, 0, 2 * M_PI);
+    fillFlat(cr, kInk);
+    cairo_new_path(cr);
+}
+
+} // namespace
+
+void drawDollarBag(Canvas& cv) { bagAt(cv.cr(), cv.w() / 2, cv.h() / 2, cv.h() * 0.94, cv.ink()); }
+
+void drawOilCan(Canvas& cv) { oilAt(cv.cr(), cv.w() * 0.44, cv.h() * 0.52, cv.h() * 0.86, cv.ink()); }
+
+void drawHeart(Canvas& cv) { heartAt(cv.cr(), cv.w() / 2, cv.h() / 2, cv.w() * 0.92, cv.h() * 0.9, cv.ink()); }
+
+void drawQuestBox(Canvas& cv) {
+    cairo_t* cr = cv.cr();
+    const double ink = cv.ink();
+    const double s = 1.7, d = 0.3; // cube side and depth offset
+    const double x0 = (cv.w() - s - d) / 2, yb = cv.h() - 0.06, yt = yb - s;
+    // shadow, top face, side face, front face
+    ellipse(cr, x0 + s / 2 + d / 2, yb - 0.02, s * 0.6, 0.1);
+    setCol(cr, withAlpha(hex(0x000000), 0.25));
+    cairo_fill(cr);
+    cairo_move_to(cr, x0, yt);
+    cairo_line_to(cr, x0 + d, yt - d);
+    cairo_line_to(cr, x0 + s + d, yt - d);
+    cairo_line_to(cr, x0 + s, yt);
+    cairo_close_path(cr);
+    fillFlat(cr, hex(0xffee66));
+    strokeInk(cr, ink);
+    cairo_move_to(cr, x0 + s, yt);
+    cairo_line_to(cr, x0 + s + d, yt - d);
+    cairo_line_to(cr, x0 + s + d, yb - d);
+    cairo_line_to(cr, x0 + s, yb);
+    cairo_close_path(cr);
+    fillFlat(cr, hex(0xdd8811));
+    strokeInk(cr, ink);
+    roundedRect(cr, x0, yt, s, s, 0.08);
+    fillShaded(cr, hex(0xffbb22), yt, yb, 0.25);
+    strokeInk(cr, ink);
+    roundedRect(cr, x0 + 0.14, yt + 0.14, s - 0.28, s - 0.28, 0.08);
+    cairo_set_line_width(cr, ink * 0.8);
+    setCol(cr, hex(0xcc7711));
+    cairo_stroke(cr);
+    drawText(cr, Face::Title, "?", x0 + s / 2, yt + s / 2 + 0.05, s * 0.85, kWhite, ink * 1.2);
+    // sparkles in the room above the box
+    sparkle(cr, x0 + 0.2, yt - 0.5, 0.28, hex(0xffffaa));
+    sparkle(cr, x0 + s + 0.05, yt - 0.72, 0.2, hex(0xffffff));
+}
+
+void drawCrashCloud(Canvas& cv, int variant) {
+    cairo_t* cr = cv.cr();
+    const double ink = cv.ink();
+    Rng rng(hashName("cloud") + variant);
+    const double cx = cv.w() / 2, cy = cv.h() - 1.45;
+    // burst star behind the puffs
+    starPath(cr, cx, cy, 1.55, 9 + variant, 0.55);
+    fillFlat(cr, variant % 2 ? hex(0xffaa22) : hex(0xffdd33));
+    strokeInk(cr, ink);
+    struct Puff { double x, y, r; };
+    std::vector<Puff> puffs;
+    for (int i = 0; i < 7; ++i) {
+        const double a = i * 2 * M_PI / 7 + variant * 0.4;
+        puffs.push_back({cx + std::cos(a) * rng.range(0.7, 1.05), cy + std::sin(a) * rng.range(0.45, 0.75),
+                         rng.range(0.42, 0.62)});
+    }
+    puffs.push_back({cx, cy, 0.75});
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Puff& p : puffs) {
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, p.x, p.y, p.r + (pass == 0 ? ink : 0), 0, 2 * M_PI);
+        }
+        setCol(cr, pass == 0 ? kInk : hex(0xdddde6));
+        cairo_fill(cr);
+    }
+    for (const Puff& p : puffs) {
+        ellipse(cr, p.x - p.r * 0.2, p.y - p.r * 0.25, p.r * 0.5, p.r * 0.35);
+        setCol(cr, withAlpha(kWhite, 0.8));
+        cairo_fill(cr);
+    }
+    // a few flying bits
+    for (int i = 0; i < 3; ++i) {
+        const double a = rng.range(-2.6, -0.5);
+        starPath(cr, cx + std::cos(a) * 1.9, cy + std::sin(a) * 1.6, rng.range(0.18, 0.3), 5, 0.45);
+        fillFlat(cr, i % 2 ? hex(0xff6622) : hex(0xffee55));
+        strokeInk(cr, ink * 0.6);
+    }
+}
+
+void drawShopIcon(Canvas& cv, ShopIcon icon) {
+    cairo_t* cr = cv.cr();
+    const double ink = cv.ink(), cx = cv.w() / 2, cy = cv.h() / 2;
+    switch (icon) {
+    case ShopIcon::Heart:
+        drawCardBackground(cv, hex(0xffbbcc), hex(0xcc4466));
+        heartAt(cr, cx - 0.8, cy + 0.1, 2.6, 2.4, ink);
+        drawText(cr, Face::Title, "+1", cx + 1.4, cy + 0.2, 1.6, kWhite, ink);
+        break;
+    case ShopIcon::Meter:
+        drawCardBackground(cv, hex(0xaaddff), hex(0x3366aa));
+        meterAt(cr, cx, cy + 0.55, 1.6, ink);
+        drawText(cr, Face::Title, "+2000m", cx, cy + 1.3, 0.95, kWhite, ink);
+        break;
+    case ShopIcon::Coins:
+        drawCardBackground(cv, hex(0xffdd99), hex(0xcc6622));
+        pizzaSliceAt(cr, cx - 1.2, cy, 2.4, ink);
+        coinAt(cr, cx + 0.9, cy + 0.5, 0.8, ink);
+        drawText(cr, Face::Title, "+10", cx + 1.3, cy - 0.9, 1.1, kWhite, ink);
+        break;
+    case ShopIcon::Oil:
+        drawCardBackground(cv, hex(0xbbeeaa), hex(0x338844));
+        oilAt(cr, cx - 0.2, cy + 0.15, 3.0, ink);
+        break;
+    case ShopIcon::Facebook:
+        drawCardBackground(cv, hex(0x88aaee), hex(0x334488));
+        fLetterAt(cr, cx - 0.9, cy, 2.4, hex(0x3355aa));
+        coinAt(cr, cx + 1.5, cy + 0.6, 0.75, ink);
+        break;
+    case ShopIcon::Twitter:
+        drawCardBackground(cv, hex(0xaaddff), hex(0x2288cc));
+        birdAt(cr, cx - 0.6, cy, 2.8, kWhite);
+        coinAt(cr, cx + 1.6, cy + 0.6, 0.75, ink);
+        break;
+    case ShopIcon::Rate:
+        drawCardBackground(cv, hex(0xddbbff), hex(0x663399));
+        for (int i = 0; i < 5; ++i) {
+            const double x = cx + (i - 2) * 1.0, y = cy + (i % 2 ? 0.3 : -0.1);
+            starPath(cr, x, y, 0.55, 5, 0.45);
+            fillShaded(cr, hex(0xffdd22), y - 0.55, y + 0.55, 0.3);
+            strokeInk(cr, ink * 0.8);
+        }
+        break;
+    }
+}
+
+} // namespace assetgen

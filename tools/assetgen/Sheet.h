@@ -1,0 +1,35 @@
+#pragma once
+// Packing pictures into a power-of-two sheet and writing its property list.
+#include <string>
+#include <vector>
+
+#include "tools/assetgen/Image.h"
+
+namespace assetgen {
+
+struct NamedImage {
+    std::string name;
+    Image image;
+};
+
+struct SheetFrame {
+    std::string name;
+    int x = 0, y = 0, w = 0, h = 0; // place in the texture, pixels
+};
+
+struct PackedSheet {
+    Image texture;
+    std::vector<SheetFrame> frames; // in the order of the input pictures
+};
+
+constexpr int kMaxSheetSide = 4096;
+
+// Packs the pictures (each with a one-pixel ring copied from its edge, so that
+// filtering never reaches a neighbour) into the smallest power-of-two texture
+// that holds them. Returns false when they do not fit into 4096 x 4096.
+bool packSheet(const std::vector<NamedImage>& pictures, PackedSheet& sheet, std::string* error);
+
+// The sheet's property list in the engine's format (cocos2d format 3, no rotation, no trimming).
+std::string plistText(const PackedSheet& sheet, const std::string& textureFileName);
+
+} // namespace assetgen
