@@ -175,10 +175,7 @@ bool GameScene::init()
 void GameScene::onEnter()
 {
     Layer::onEnter();
-    if (PhysicsWorld* world = PhysicsWorld::of(this))
-        world->addContactListener(m_pContactListener.get(), this);
-    else
-        log(LogLevel::Warn, "GS: not in a physics scene, the car touches nothing");
+    PhysicsWorld::addContactListenerFor(this, m_pContactListener.get());
 }
 
 bool GameScene::preLoader()

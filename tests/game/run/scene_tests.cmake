@@ -8,6 +8,7 @@ endif()
 dravello_test(game_run_scene_tests
   SOURCES
     GameSceneTest.cpp
+    GameSceneInputTest.cpp
   LIBS game_run engine_platform engine_store engine_jni)
 target_compile_definitions(game_run_scene_tests PRIVATE DRAVELLO_RUN_TEST_ASSETS="${run_test_assets}")
 if(TARGET assets)
