@@ -1,5 +1,6 @@
 #include "ShopFixture.h"
 
+#include "engine/audio/AudioEngine.h"
 #include "game/shop/DailyGoodieScene.h"
 
 using namespace engine;
@@ -128,6 +129,30 @@ INSTANTIATE_TEST_SUITE_P(
                       StreakCase{"OnlyTheDayOfTheMonthCounts", 14, 1, 2026, 3, 15, true}),
     [](const ::testing::TestParamInfo<StreakCase>& info) { return std::string(info.param.name); });
 
+// The cash sound of a coin reward, once, and only with effects on.
+TEST_F(DailyGoodieSceneTest, ACoinRewardPlaysTheCashSoundOnlyWithEffectsOn)
+{
+    auto cashSounds = [] {
+        int n = 0;
+        for (const AudioRecord& r : AudioEngine::getInstance().getRecords())
+            n += r.kind == AudioRecord::Kind::Effect && r.file == "audio/cash.mp3";
+        return n;
+    };
+    AudioEngine::getInstance().clearRecords();
+    visit();
+    EXPECT_EQ(cashSounds(), 1);
+    leave();
+
+    store().setBoolForKey("SoundEffects", false);
+    lastReward(1, 14, 3);
+    today(2026, 3, 15);
+    AudioEngine::getInstance().clearRecords();
+    visit();
+    EXPECT_EQ(conf().goodieNr, 2);
+    EXPECT_EQ(conf().cash, 400);
+    EXPECT_EQ(cashSounds(), 0);
+}
+
 TEST_F(DailyGoodieSceneTest, DaySevenGivesThreeCans)
 {
     lastReward(6, 13, 3);
@@ -223,6 +248,18 @@ TEST_F(DailyGoodieSceneTest, ADamagedStreakStartsTheBoardAgain)
         EXPECT_EQ(board()->getCollectedBoxCount(), 1);
         leave();
     }
+}
+
+TEST_F(DailyGoodieSceneTest, ThePopupHidesTheBoardUntilDismissed)
+{
+    lastReward(10, 13, 3);
+    visit();
+    // The first day's box lies at the top left.
+    screenshot("daily_popup.png");
+    EXPECT_TRUE(isBlack(pixel(8, 8)));
+    tapNode(board()->getYes());
+    screenshot("daily_board.png");
+    EXPECT_FALSE(isBlack(pixel(8, 8)));
 }
 
 TEST_F(DailyGoodieSceneTest, YesClosesThePopupAndExitLeaves)

@@ -25,6 +25,7 @@ TEST_F(ItemSelectorTest, TheSelectedCarIsRaisedAndTheOthersFillTheRow)
     conf().cars.at(2).count = 1;
     conf().playerCar = 2;
     openSelector(0);
+    screenshot("selector_cars.png");
     const float W = 1280, H = 720, h = hud();
     auto items = rows();
     ASSERT_EQ(items.size(), 4u);
@@ -104,6 +105,7 @@ TEST_F(ItemSelectorTest, ALockedWorldOffersTheShopsWorldPage)
     openSelector(1);
     tapNode(rows()[2]);
     EXPECT_EQ(selector()->getPopupLabel()->getString(), "You need to unlock the\nDark World\nin the store\n");
+    screenshot("selector_worlds_popup.png");
     tapNode(selector()->getYes());
     ShopScene* shop = runningLayer<ShopScene>();
     ASSERT_NE(shop, nullptr);

@@ -213,6 +213,17 @@ protected:
 
     float hud() const { return static_cast<float>(conf().hud); }
 
+    // Draws the current frame and keeps it as a picture for people to look at.
+    void screenshot(const std::string& name)
+    {
+        m_backend.drawFrame();
+        std::filesystem::create_directories(DRAVELLO_SHOP_TEST_SHOTS_DIR);
+        m_backend.saveScreenshot((std::filesystem::path(DRAVELLO_SHOP_TEST_SHOTS_DIR) / name).string());
+    }
+    // A pixel of the last drawn frame (y down).
+    engine::Color4B pixel(int x, int y) const { return m_backend.readPixel(x, y); }
+    static bool isBlack(engine::Color4B c) { return c.r == 0 && c.g == 0 && c.b == 0; }
+
     engine::HeadlessBackend m_backend;
     std::unique_ptr<RecordingHost> m_host;
     std::string m_folder;

@@ -306,6 +306,18 @@ TEST_F(ShopSceneTest, ExitReturnsToTheSceneBelowEvenAfterARebuild)
     EXPECT_TRUE(sent({"ShopScene", "button_press", "pause_exit_button", 0}));
 }
 
+TEST_F(ShopSceneTest, ThePopupHidesTheWholePage)
+{
+    conf().cash = 5000;
+    openShop(0);
+    screenshot("shop_cars.png");
+    EXPECT_FALSE(isBlack(pixel(4, 4))) << "the sky shows through the veil";
+    tapRow(1);
+    screenshot("shop_popup.png");
+    EXPECT_TRUE(isBlack(pixel(4, 4)));
+    EXPECT_TRUE(isBlack(pixel(1275, 715)));
+}
+
 TEST_F(ShopSceneTest, BackKeyOnlyLogs)
 {
     openShop(0);
@@ -320,6 +332,19 @@ TEST_F(ShopSceneTest, BackKeyOnlyLogs)
 class ShopScrollTest : public ShopSceneTest {
 protected:
     void SetUp() override { start(2400, 1080); }
+
+    void expectCellsShowTheirRows()
+    {
+        TableView* table = view()->getTable();
+        ASSERT_FALSE(table->getCellsInView().empty());
+        for (TableViewCell* cell : table->getCellsInView()) {
+            const size_t idx = static_cast<size_t>(cell->getIdx());
+            SCOPED_TRACE(idx);
+            EXPECT_EQ(cell->getTag(), static_cast<int>(idx));
+            ASSERT_EQ(cell->getChildrenCount(), 1u);
+            EXPECT_EQ(cell->getChildren()[0], view()->getItemNodes().at(idx).get());
+        }
+    }
 };
 
 TEST_F(ShopScrollTest, AScrolledListShowsAndSellsTheRightRows)
@@ -330,42 +355,35 @@ TEST_F(ShopScrollTest, AScrolledListShowsAndSellsTheRightRows)
     ASSERT_LT(table->getContentSize().height, 4 * 1.5f * hud()) << "the list must scroll here";
     ASSERT_EQ(table->cellAtIndex(3), nullptr) << "the last row starts out of view";
 
-    // Drag the list up by its whole length, then let it settle.
-    Vec2 start = pointOnRow(1);
-    m_backend.touchDown(start);
+    // Drag the list up by its whole length and let it settle at the end.
+    Vec2 from = pointOnRow(1);
+    m_backend.touchDown(from);
     for (int i = 1; i <= 20; ++i) {
-        m_backend.touchMove(start + Vec2(0, 40.f * i));
+        m_backend.touchMove(from + Vec2(0, 40.f * i));
         m_backend.stepFrames(1);
     }
-    m_backend.touchUp(start + Vec2(0, 800));
+    m_backend.touchUp(from + Vec2(0, 800));
     m_backend.stepFrames(120);
     ASSERT_EQ(table->getContentOffset().y, table->getMaxContainerOffset().y);
-    ASSERT_NE(table->cellAtIndex(3), nullptr);
     ASSERT_EQ(table->cellAtIndex(0), nullptr);
+    expectCellsShowTheirRows();
 
-    for (TableViewCell* cell : table->getCellsInView()) {
-        const size_t idx = static_cast<size_t>(cell->getIdx());
-        EXPECT_EQ(cell->getTag(), static_cast<int>(idx));
-        ASSERT_EQ(cell->getChildrenCount(), 1u);
-        EXPECT_EQ(cell->getChildren()[0], view()->getItemNodes().at(idx).get());
-    }
+    // Back to the top in one step, as a fast fling does: the cell set aside
+    // last (the last row's) is the one reused for the first row.
+    table->setContentOffset(table->getMinContainerOffset());
+    ASSERT_EQ(table->cellAtIndex(3), nullptr);
+    expectCellsShowTheirRows();
+    tapRow(0);
+    EXPECT_EQ(popupText(), "Do you want to unlock \n+1 Life\n");
+    tapNo();
 
+    // And to the end again: the last row is sold, nothing else.
+    table->setContentOffset(table->getMaxContainerOffset());
+    expectCellsShowTheirRows();
     tapRow(3);
     EXPECT_EQ(popupText(), "Do you want to unlock \n1 Can of Motoroil\n");
     tapYes();
     EXPECT_EQ(conf().shopItems.at(3).count, 3u);
     EXPECT_EQ(conf().shopItems.at(0).count, 3u);
     EXPECT_EQ(conf().cash, 99000);
-
-    // And back up again: the first row is the first row once more.
-    ASSERT_NE(view(), nullptr);
-    table = view()->getTable();
-    table->setContentOffset(table->getMaxContainerOffset());
-    table->setContentOffset(table->getMinContainerOffset());
-    TableViewCell* first = table->cellAtIndex(0);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->getTag(), 0);
-    EXPECT_EQ(first->getChildren().at(0), view()->getItemNodes().at(0).get());
-    tapRow(0);
-    EXPECT_EQ(popupText(), "Do you want to unlock \n+1 Life\n");
 }
