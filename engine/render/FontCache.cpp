@@ -11,6 +11,14 @@ FontCache& FontCache::getInstance()
     return instance;
 }
 
+FontCache::~FontCache()
+{
+    for (auto& [key, font] : m_fonts)
+        TTF_CloseFont(font);
+    if (TTF_WasInit())
+        TTF_Quit();
+}
+
 TTF_Font* FontCache::getFont(const std::string& fontFile, int pointSize)
 {
     if (!TTF_WasInit() && TTF_Init() != 0) {

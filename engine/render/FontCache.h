@@ -16,6 +16,8 @@ public:
     TTF_Font* getFont(const std::string& fontFile, int pointSize);
     size_t getFontCount() const { return m_fonts.size(); }
 
+    ~FontCache();
+
 private:
     FontCache() = default;
     std::map<std::pair<std::string, int>, TTF_Font*> m_fonts;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/render/Sprite.h" // items are usually made of sprites
 #include "engine/scene/Node.h"
 
 #include <functional>
