@@ -226,6 +226,8 @@ protected:
         return done();
     }
 
+    void drive(int frames) { driveUntil([] { return false; }, frames); }
+
     // Analytics events as "category|action|label|value".
     std::vector<std::string> events()
     {
@@ -277,6 +279,13 @@ protected:
     int countLogged(const std::string& line) const
     {
         return static_cast<int>(std::count(m_log.begin(), m_log.end(), line));
+    }
+    // Lane redraws of the factory ("OC: 3 - 3"), each one draw of the generator.
+    int countLaneRedraws() const
+    {
+        return static_cast<int>(std::count_if(m_log.begin(), m_log.end(), [](const std::string& l) {
+            return l.rfind("OC: ", 0) == 0 && l.find(" - ") != std::string::npos;
+        }));
     }
     bool loggedPrefix(const std::string& prefix) const
     {
