@@ -76,7 +76,7 @@ std::vector<Building> skyline(Rng& rng, double width, double minW, double maxW, 
 }
 
 void drawBuilding(cairo_t* cr, const Building& b, double bx, double ground, double ink, Col window,
-                  double windowAlpha, Rng& rng, bool dark) {
+                  double windowAlpha, Rng& rng, bool dark, double solidBase) {
     const double top = ground - b.h;
     // roof furniture
     setCol(cr, darken(b.colour, 0.25));
@@ -117,7 +117,7 @@ void drawBuilding(cairo_t* cr, const Building& b, double bx, double ground, doub
     const int cols = std::max(1, static_cast<int>((b.w - gx) / (ww + gx)));
     const double x0 = bx + (b.w - (cols * ww + (cols - 1) * gx)) / 2;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    for (double y = top + 0.6; y + wh < ground - 0.4; y += wh + gy) {
+    for (double y = top + 0.6; y + wh < ground - solidBase; y += wh + gy) {
         for (int i = 0; i < cols; ++i) {
             const bool lit = rng.uniform() < 0.62;
             cairo_rectangle(cr, x0 + i * (ww + gx), y, ww, wh);
@@ -281,11 +281,27 @@ void drawCity(Canvas& cv, int world) {
                               dark ? night : day);
     const auto low = skyline(rng, W, 2.5, 5.0, 1.8, dark ? 4.0 : 3.4, 0, dark ? night : day);
     const Col window = dark ? hex(0xff5533) : hex(0xffee99);
-    for (const Building& b : tall) drawBuilding(cr, b, b.x, H, ink, window, 0.3, rng, dark);
+    for (const Building& b : tall) drawBuilding(cr, b, b.x, H, ink, window, 0.3, rng, dark, 0.4);
+    // the far copy of this picture starts 0.4 hud (1.6 lanes) higher: up to there the
+    // near copy stays solid, so no sky shows between the street and the far skyline
+    const double solid = 1.75;
     for (Building b : low) {
         b.colour = darken(b.colour, 0.1);
         b.roof = b.roof % 3 == 0 ? 0 : b.roof;
-        drawBuilding(cr, b, b.x, H, ink, window, 0.3, rng, dark);
+        drawBuilding(cr, b, b.x, H, ink, window, 0.3, rng, dark, solid);
+    }
+    cairo_rectangle(cr, 0, H - solid, W, solid);
+    fillFlat(cr, dark ? hex(0x2a2238) : hex(0x886655));
+    cairo_new_path(cr);
+    // shop fronts along the base
+    for (const Building& b : low) {
+        if (b.w < 1.2) continue;
+        roundedRect(cr, b.x + 0.3, H - 1.5, b.w - 0.6, 1.2, 0.1);
+        fillFlat(cr, darken(b.colour, dark ? 0.2 : 0.35));
+        cairo_new_path(cr);
+        cairo_rectangle(cr, b.x + 0.2, H - 1.75, b.w - 0.4, 0.3);
+        fillFlat(cr, dark ? hex(0x553344) : (static_cast<int>(b.x) % 2 ? hex(0xdd4444) : hex(0x4488cc)));
+        cairo_new_path(cr);
     }
     if (dark) {
         // spiky antennas with red warning lights on the tallest towers
@@ -317,6 +333,10 @@ void drawStreet(Canvas& cv, int world) {
          hex(0xff4422), hex(0x444455), hex(0x666677)},
     };
     const Look& lk = looks[world];
+    // an opaque base first, so the bands' antialiased edges never let anything through
+    cairo_rectangle(cr, 0, 0, W, H);
+    fillFlat(cr, lk.road);
+    cairo_new_path(cr);
     // road
     cairo_rectangle(cr, 0, Y(geo::kRoadFar), W, geo::kRoadFar - geo::kRoadNear);
     fillFlat(cr, lk.road);
