@@ -3,6 +3,7 @@
 #include "Options.h"
 #include "Session.h"
 
+#include "engine/audio/AudioEngine.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/platform/HeadlessBackend.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
     if (options->mute)
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
 
+    AudioEngine::getInstance().init(options->mute || options->headless ? AudioOutput::None : AudioOutput::Device);
     SettingsStore::getInstance().open(options->dataDir);
     host::DesktopHostOptions hostOptions;
     hostOptions.dataFolder = options->dataDir;
@@ -148,6 +150,7 @@ int main(int argc, char** argv)
         Director::getInstance().reset();
     }
     desktopHost.uninstall();
+    AudioEngine::getInstance().end();
     SettingsStore::getInstance().close();
     return rc;
 }

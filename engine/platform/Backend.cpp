@@ -10,6 +10,7 @@
 
 namespace engine {
 
+Backend::Backend() = default;
 Backend::~Backend() = default;
 
 bool Backend::makeRenderer(SDL_Renderer* sdl)

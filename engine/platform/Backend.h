@@ -25,6 +25,7 @@ struct BackendConfig {
 // Where frames are drawn and input comes from: a window, or memory.
 class Backend {
 public:
+    Backend();
     virtual ~Backend();
     // Makes the surface and its renderer, installs the view, the frame size
     // and the render sink in the director. False (with a log line) on failure.

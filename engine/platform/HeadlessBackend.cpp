@@ -10,6 +10,8 @@
 
 namespace engine {
 
+HeadlessBackend::HeadlessBackend() = default;
+
 HeadlessBackend::~HeadlessBackend() { shutdown(); }
 
 bool HeadlessBackend::init(const BackendConfig& config)

@@ -9,6 +9,7 @@ namespace engine {
 // drawn into memory with SDL's software renderer.
 class HeadlessBackend : public Backend {
 public:
+    HeadlessBackend();
     ~HeadlessBackend() override;
     bool init(const BackendConfig& config) override;
     void shutdown() override;

@@ -3,11 +3,14 @@
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/platform/Application.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 
 #include <SDL.h>
 
 namespace engine {
+
+WindowBackend::WindowBackend() = default;
 
 WindowBackend::~WindowBackend() { shutdown(); }
 

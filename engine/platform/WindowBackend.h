@@ -10,6 +10,7 @@ namespace engine {
 // the back key, focus loss and minimising send the app to the background.
 class WindowBackend : public Backend {
 public:
+    WindowBackend();
     ~WindowBackend() override;
     bool init(const BackendConfig& config) override;
     void shutdown() override;

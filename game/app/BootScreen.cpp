@@ -8,7 +8,7 @@
 #include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
-#include "game/app/NextScene.h"
+#include "game/menus/MainScreen.h"
 #include "game/state/Conf.h"
 
 using namespace engine;
@@ -101,5 +101,5 @@ BootScreen::~BootScreen()
 
 void BootScreen::menuPlayCallback(Node*)
 {
-    Director::getInstance().pushScene(createNextScene());
+    Director::getInstance().pushScene(MainScreen::createScene());
 }

@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "host/desktop/DesktopHost.h"
+
 class GameApp;
-namespace host {
-class DesktopHost;
-}
 
 // Boots the whole game headless: generated assets, a fresh settings store in
 // a temporary folder, the desktop host recording into it, a pinned clock, and
