@@ -301,6 +301,15 @@ protected:
         return store().getIntegerForKey(key, missing);
     }
 
+    std::string storedText(const std::string& key, const std::string& missing = "<missing>")
+    {
+        store().close();
+        EXPECT_TRUE(store().open(m_folder));
+        return store().getStringForKey(key, missing);
+    }
+    // Host calls by name, in order.
+    std::vector<std::string> hostCalls() { return m_host->names(); }
+
     engine::HeadlessBackend m_backend;
     std::unique_ptr<RecordingHost> m_host;
     engine::RefPtr<engine::Scene> m_base;
