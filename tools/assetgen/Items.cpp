@@ -54,33 +54,35 @@ void bagAt(cairo_t* cr, double cx, double cy, double s, double ink) {
 }
 
 void oilAt(cairo_t* cr, double cx, double cy, double s, double ink) {
-    // s = can height
-    const double w = s * 0.72;
+    // a motor-oil can: s = its height; handle on the left, long spout to the upper right
+    const double w = s * 0.62, top = cy - s * 0.22, bottom = cy + s * 0.46;
     cairo_new_sub_path(cr);
-    cairo_arc(cr, cx - w * 0.1, cy - s * 0.28, w * 0.22, M_PI, 2 * M_PI);
-    cairo_set_line_width(cr, s * 0.07 + 2 * ink);
+    cairo_arc(cr, cx - w * 0.5, cy + s * 0.1, s * 0.2, M_PI * 0.5, M_PI * 1.5);
+    cairo_set_line_width(cr, s * 0.08 + 2 * ink);
     setCol(cr, kInk);
     cairo_stroke_preserve(cr);
-    cairo_set_line_width(cr, s * 0.07);
+    cairo_set_line_width(cr, s * 0.08);
     setCol(cr, hex(0x992222));
     cairo_stroke(cr);
-    // spout
-    roundedPoly(cr, {{cx + w * 0.3, cy - s * 0.2}, {cx + w * 0.72, cy - s * 0.42}, {cx + w * 0.78, cy - s * 0.34},
-                     {cx + w * 0.42, cy - s * 0.02}},
-                s * 0.03);
-    fillFlat(cr, hex(0xaaaabb));
+    roundedPoly(cr, {{cx + w * 0.25, top + s * 0.06}, {cx + w * 0.95, cy - s * 0.48}, {cx + w * 1.02, cy - s * 0.41},
+                     {cx + w * 0.45, top + s * 0.2}},
+                s * 0.02);
+    fillFlat(cr, hex(0xbbbbcc));
     strokeInk(cr, ink * 0.8);
-    roundedRect(cr, cx - w / 2, cy - s * 0.24, w, s * 0.7, s * 0.1);
-    fillShaded(cr, hex(0xdd2222), cy - s * 0.24, cy + s * 0.46, 0.25);
+    roundedRect(cr, cx - w * 0.2, top - s * 0.12, w * 0.34, s * 0.14, s * 0.03);
+    fillFlat(cr, hex(0x444455));
+    strokeInk(cr, ink * 0.7);
+    roundedPoly(cr, {{cx - w * 0.45, top}, {cx + w * 0.45, top}, {cx + w * 0.52, bottom}, {cx - w * 0.52, bottom}},
+                s * 0.08);
+    fillShaded(cr, hex(0xdd2222), top, bottom, 0.25);
     strokeInk(cr, ink);
-    roundedRect(cr, cx - w * 0.34, cy - s * 0.08, w * 0.68, s * 0.38, s * 0.06);
+    roundedRect(cr, cx - w * 0.38, cy - s * 0.04, w * 0.76, s * 0.34, s * 0.05);
     fillFlat(cr, hex(0xffdd33));
     strokeInk(cr, ink * 0.7);
-    // oil drop
     cairo_new_sub_path(cr);
-    cairo_move_to(cr, cx, cy - s * 0.04);
-    cairo_curve_to(cr, cx + s * 0.14, cy + s * 0.12, cx + s * 0.12, cy + s * 0.24, cx, cy + s * 0.24);
-    cairo_curve_to(cr, cx - s * 0.12, cy + s * 0.24, cx - s * 0.14, cy + s * 0.12, cx, cy - s * 0.04);
+    cairo_move_to(cr, cx, cy - s * 0.0);
+    cairo_curve_to(cr, cx + s * 0.13, cy + s * 0.14, cx + s * 0.11, cy + s * 0.25, cx, cy + s * 0.25);
+    cairo_curve_to(cr, cx - s * 0.11, cy + s * 0.25, cx - s * 0.13, cy + s * 0.14, cx, cy - s * 0.0);
     fillFlat(cr, hex(0x222233));
     cairo_new_path(cr);
 }

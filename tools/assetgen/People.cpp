@@ -46,8 +46,9 @@ void drawPerson(Canvas& cv, int character, int frame) {
     const double swing2[2] = {0.38, -0.38};
     const double swing = frames == 4 ? swing4[frame] : swing2[frame];
     const double bob = std::abs(swing) < 0.01 ? 0.05 : 0.0;
-    const double wave4[4] = {2.7, 3.1, 2.7, 2.3};
-    const double wave2[2] = {2.6, 3.15};
+    // forearm angle of the waving arm (from straight down; pi is straight up)
+    const double wave4[4] = {2.75, 3.25, 2.75, 2.45};
+    const double wave2[2] = {2.5, 3.2};
     const double wave = frames == 4 ? wave4[frame] : wave2[frame];
     const double ink = cv.ink();
 
@@ -140,8 +141,9 @@ void drawPerson(Canvas& cv, int character, int frame) {
     cairo_arc(cr, -0.14, headY - 0.1, 0.09, M_PI * 1.1, M_PI * 1.7);
     cairo_stroke(cr);
 
-    // the waving arm, raised high with an open hand
-    const Pt hand = limb(cr, 0.1, shoulderY - 0.05, 0.62, wave, armW, lk.skin, ink);
+    // the waving arm: upper arm out and up, the forearm swinging above it
+    const Pt elbow = limb(cr, 0.18, shoulderY - 0.06, 0.34, 2.15, armW, lk.shirt, ink);
+    const Pt hand = limb(cr, elbow.first, elbow.second, 0.36, wave, armW, lk.skin, ink);
     cairo_new_sub_path(cr);
     cairo_arc(cr, hand.first, hand.second, 0.12, 0, 2 * M_PI);
     fillFlat(cr, lk.skin);

@@ -121,7 +121,7 @@ void drawHeader(Canvas& cv, int game) {
         cairo_close_path(cr);
         fillShaded(cr, hex(0x664433), H * 0.75, H, 0.2);
         strokeInk(cr, ink * 2);
-        const double mx = W * 0.33, my = H * 0.6;
+        const double mx = W * 0.24, my = H * 0.6;
         for (double side : {-1.0, 1.0}) { // wings
             ellipse(cr, mx + side * 4.2, my - 2.0, 4.2, 3.2);
             fillShaded(cr, hex(0xddaa66), my - 5, my + 1, 0.25);
