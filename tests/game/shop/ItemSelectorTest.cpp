@@ -26,7 +26,7 @@ TEST_F(ItemSelectorTest, TheSelectedCarIsRaisedAndTheOthersFillTheRow)
     conf().playerCar = 2;
     openSelector(0);
     screenshot("selector_cars.png");
-    const float W = 1280, H = 720, h = hud();
+    const float W = width(), H = height(), h = hud();
     auto items = rows();
     ASSERT_EQ(items.size(), 4u);
     struct Place {
@@ -59,8 +59,8 @@ TEST_F(ItemSelectorTest, WorldsLeaveTheThirdRowPlaceEmpty)
     auto items = rows();
     ASSERT_EQ(items.size(), 3u);
     EXPECT_FLOAT_EQ(items[0]->getScale(), 1.25f);
-    EXPECT_NEAR(items[1]->getPositionX(), 640 - 1.125f * hud(), 0.01f);
-    EXPECT_NEAR(items[2]->getPositionX(), 640, 0.01f);
+    EXPECT_NEAR(items[1]->getPositionX(), width() / 2 - 1.125f * hud(), 0.01f);
+    EXPECT_NEAR(items[2]->getPositionX(), width() / 2, 0.01f);
 }
 
 TEST_F(ItemSelectorTest, AnOwnedRowIsChosenStoredAndTheSelectorCloses)

@@ -212,6 +212,8 @@ protected:
     }
 
     float hud() const { return static_cast<float>(conf().hud); }
+    static float width() { return director().getVisibleSize().width; }
+    static float height() { return director().getVisibleSize().height; }
 
     // Draws the current frame and keeps it as a picture for people to look at.
     void screenshot(const std::string& name)

@@ -71,7 +71,7 @@ TEST_F(ShopSceneTest, PageButtonsShowEachPageWithItsTitle)
     ASSERT_EQ(buttons.size(), 4u);
     for (int k = 3; k >= 0; --k) {
         // Page k's button stands at W - (5 - k) h on the bar.
-        EXPECT_FLOAT_EQ(buttons[k]->getPositionX(), 1280 - (5 - k) * hud());
+        EXPECT_FLOAT_EQ(buttons[k]->getPositionX(), width() - (5 - k) * hud());
         tapNode(buttons[k]);
         ASSERT_EQ(view()->getPage(), k);
         EXPECT_EQ(view()->getTitleLabel()->getString(), titles[k]);
@@ -315,7 +315,7 @@ TEST_F(ShopSceneTest, ThePopupHidesTheWholePage)
     tapRow(1);
     screenshot("shop_popup.png");
     EXPECT_TRUE(isBlack(pixel(4, 4)));
-    EXPECT_TRUE(isBlack(pixel(1275, 715)));
+    EXPECT_TRUE(isBlack(pixel(static_cast<int>(width()) - 5, static_cast<int>(height()) - 5)));
 }
 
 TEST_F(ShopSceneTest, BackKeyOnlyLogs)
