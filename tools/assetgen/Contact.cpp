@@ -87,8 +87,10 @@ void hud(Screen& s, const SizeClass& c, const std::map<std::string, Image>& f) {
     s.circle(W - 0.5 * u, H - static_cast<int>(u / 2), 0.7 * u, 0, 0, 0, 1);
     const double bagY = H - 0.625 * bh + bh / 4;
     s.sprite(bag, W - u - 0.625 * bw * (N + 4.5), bagY, 0.625);
-    const Image& heart = frame(f, "hud_heart.png");
-    for (int i = 1; i <= N; ++i) s.sprite(heart, W - u - (N - i + 2) * hf * heart.width, bagY);
+    // two lives left of three: alive hearts tinted red, the lost one dimmed
+    const Image alive = tinted(frame(f, "hud_heart.png"), 1, 0, 0);
+    const Image lost = tinted(frame(f, "hud_heart.png"), 112 / 255.0, 79 / 255.0, 79 / 255.0);
+    for (int i = 1; i <= N; ++i) s.sprite(i < N ? alive : lost, W - u - (N - i + 2) * hf * alive.width, bagY);
     s.label("$150", W - u - 0.625 * bw * (N + 4), 0.98 * bagY, c.hud / 4);
     s.label("3km/25km", W - u - 0.625 * bw * (N + 9), 0.98 * bagY, c.hud / 4);
     const Image& pause = frame(f, "ctrl_pause1.png");

@@ -17,9 +17,9 @@ void heartPath(cairo_t* cr, double cx, double cy, double w, double h) {
     cairo_close_path(cr);
 }
 
-void heartAt(cairo_t* cr, double cx, double cy, double w, double h, double ink) {
+void heartAt(cairo_t* cr, double cx, double cy, double w, double h, double ink, Col colour = hex(0xee2244)) {
     heartPath(cr, cx, cy, w, h);
-    fillShaded(cr, hex(0xee2244), cy - h / 2, cy + h / 2, 0.25);
+    fillShaded(cr, colour, cy - h / 2, cy + h / 2, 0.25);
     strokeInk(cr, ink);
     ellipse(cr, cx - w * 0.22, cy - h * 0.18, w * 0.12, h * 0.1);
     setCol(cr, withAlpha(kWhite, 0.7));
@@ -207,7 +207,11 @@ void drawDollarBag(Canvas& cv) { bagAt(cv.cr(), cv.w() / 2, cv.h() / 2, cv.h() *
 
 void drawOilCan(Canvas& cv) { oilAt(cv.cr(), cv.w() * 0.44, cv.h() * 0.52, cv.h() * 0.86, cv.ink()); }
 
-void drawHeart(Canvas& cv) { heartAt(cv.cr(), cv.w() / 2, cv.h() / 2, cv.w() * 0.92, cv.h() * 0.9, cv.ink()); }
+// The HUD tints its hearts (red while alive, dull brown when lost), so the
+// picture itself is a light grey heart that takes the tint's colour.
+void drawHeart(Canvas& cv) {
+    heartAt(cv.cr(), cv.w() / 2, cv.h() / 2, cv.w() * 0.92, cv.h() * 0.9, cv.ink(), hex(0xdddddd));
+}
 
 void drawQuestBox(Canvas& cv) {
     cairo_t* cr = cv.cr();

@@ -362,7 +362,7 @@ void lead(Loop& loop, size_t at, size_t len, double hz, Rng& rng) {
         double env = std::min(1.0, t / 0.006) * (0.7 + 0.3 * std::exp(-t / 0.08));
         if (i > len) env *= 1 - static_cast<double>(i - len) / rel;
         const double v = lp.low(osc.pulse(hz * vib, 0.3) * 0.6 + osc2.saw(hz * vib * detune) * 0.35);
-        loop.add(at + i, v * env * 0.16, 0.2);
+        loop.add(at + i, v * env * 0.26, 0.2);
     }
 }
 
@@ -387,7 +387,7 @@ void bass(Loop& loop, size_t at, size_t len, double hz) {
         const double t = i / kFs;
         double env = std::min(1.0, t / 0.004) * (0.6 + 0.4 * std::exp(-t / 0.1));
         if (i > len) env *= 1 - static_cast<double>(i - len) / rel;
-        loop.add(at + i, lp.low(tri.triangle(hz) * 0.8 + sq.pulse(hz, 0.5) * 0.25) * env * 0.28, 0);
+        loop.add(at + i, lp.low(tri.triangle(hz) * 0.8 + sq.pulse(hz, 0.5) * 0.25) * env * 0.22, 0);
     }
 }
 
@@ -396,7 +396,7 @@ void kick(Loop& loop, size_t at) {
     for (size_t i = 0; i < samplesOf(0.35); ++i) {
         const double t = i / kFs;
         const double hz = 48 + 110 * std::exp(-t / 0.03);
-        loop.add(at + i, osc.sine(hz) * std::exp(-t / 0.12) * 0.55, 0);
+        loop.add(at + i, osc.sine(hz) * std::exp(-t / 0.12) * 0.42, 0);
     }
 }
 
