@@ -11,6 +11,8 @@
 #include "host/desktop/DesktopHost.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <random>
 
 using namespace engine;
@@ -73,6 +75,43 @@ void GameFixture::TearDown()
     GameClock::useSystem();
     std::error_code ec;
     std::filesystem::remove_all(m_dataDir, ec);
+}
+
+void GameFixture::tapNode(const Node* node)
+{
+    ASSERT_NE(node, nullptr);
+    Size s = node->getContentSize();
+    tap(node->convertToWorldSpace({s.width / 2, s.height / 2}).x, node->convertToWorldSpace({s.width / 2, s.height / 2}).y);
+}
+
+void GameFixture::launchToMainScreen(int width, int height)
+{
+    launch(width, height);
+    step(180);
+    settle();
+}
+
+void GameFixture::settle()
+{
+    for (int i = 0; i < 60 && Director::getInstance().isInTransition(); ++i)
+        step(1);
+}
+
+std::string GameFixture::analytics() const
+{
+    std::ifstream in(m_dataDir / "analytics.jsonl");
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int GameFixture::countAnalytics(const std::string& needle) const
+{
+    std::string text = analytics();
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++n;
+    return n;
 }
 
 bool GameFixture::logged(const std::string& line) const { return countLogged(line) > 0; }

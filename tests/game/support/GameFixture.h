@@ -32,6 +32,15 @@ protected:
     void stepDrawn(int frames = 1) { m_backend.stepFrames(frames, true); }
     void tap(float x, float y) { m_backend.tap({x, y}); }
     void key(engine::KeyCode k) { m_backend.key(k); }
+    // A tap on the centre of a node's content, wherever it stands.
+    void tapNode(const engine::Node* node);
+    // Launches and lets the boot screen hand over to the main screen.
+    void launchToMainScreen(int width = 1280, int height = 720);
+    // Steps until no transition runs (at most a second).
+    void settle();
+    // Everything the desktop host wrote to the analytics log.
+    std::string analytics() const;
+    int countAnalytics(const std::string& needle) const;
     engine::HeadlessBackend& backend() { return m_backend; }
     // The one application object of the process.
     static engine::Application& app();
