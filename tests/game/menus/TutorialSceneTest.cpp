@@ -80,12 +80,3 @@ TEST_F(TutorialSceneTest, TheCarDodgesAndComesBack)
     step(624 - 20);
     EXPECT_NEAR(t->m_pPlayer->getPositionY(), rest + lane, 0.01);
 }
-    step(36 + 13);
-    const float lane = static_cast<float>(Conf::getInstance()->lane);
-    EXPECT_NEAR(t->m_pPlayer->getPositionY(), rest + lane, 0.01);
-    step(40);
-    EXPECT_NEAR(t->m_pPlayer->getPositionY(), rest, 0.01);
-    // And again 10.4 s after the first.
-    step(624 - 89 + 49);
-    EXPECT_NEAR(t->m_pPlayer->getPositionY(), rest + lane, 0.01);
-}
