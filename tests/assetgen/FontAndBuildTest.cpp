@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 #include "assetgen/BuiltAssets.h"
 #include "tools/assetgen/AssetNames.h"
