@@ -188,24 +188,26 @@ protected:
         step(20);
     }
 
-    // Makes Conf::randomValueBetween(0, 7) give `r` after `drawsBefore` other
-    // draws: draws are burnt until a copy of the generator says so. The copy
-    // starts from the same fixed seed; syncDraws tells it of the draws the game
-    // made since. Tests check the "GS: box%d" line, so a count gone wrong shows.
-    void arrangeBoxDraw(uint32_t r, int drawsBefore = 0)
+    // Makes the next Conf::randomValueBetween(lo, hi) after `drawsBefore` other
+    // draws give `value`: draws are burnt until a copy of the generator says
+    // so. The copy starts from the same fixed seed; syncDraws tells it of the
+    // draws the game made since. Tests check what the draw decided (the
+    // "GS: box%d" line, a pavement), so a count gone wrong shows.
+    void arrangeDraw(uint32_t lo, uint32_t hi, uint32_t value, int drawsBefore = 0)
     {
-        ASSERT_LT(r, 8u);
+        ASSERT_TRUE(value >= lo && value <= hi);
         for (int guard = 0; guard < 1000; ++guard) {
             XorShift96 probe = m_draws;
             for (int i = 0; i < drawsBefore; ++i)
                 probe.next();
-            if (probe.between(0, 7) == r)
+            if (probe.between(lo, hi) == value)
                 return;
             Conf::randomValueBetween(0, 0);
             m_draws.next();
         }
-        FAIL() << "no draw of " << r << " within 1000";
+        FAIL() << "no draw of " << value << " within 1000";
     }
+    void arrangeBoxDraw(uint32_t r, int drawsBefore = 0) { arrangeDraw(0, 7, r, drawsBefore); }
     void syncDraws(int gameDraws)
     {
         for (int i = 0; i < gameDraws; ++i)

@@ -12,6 +12,7 @@ dravello_test(game_run_scene_tests
     GameSceneCollisionsTest.cpp
     GameSceneEndTest.cpp
     GameScenePauseTest.cpp
+    GameSceneGeometryTest.cpp
   LIBS game_run engine_platform engine_store engine_jni)
 target_compile_definitions(game_run_scene_tests PRIVATE DRAVELLO_RUN_TEST_ASSETS="${run_test_assets}")
 if(TARGET assets)
