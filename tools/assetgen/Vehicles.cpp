@@ -420,9 +420,6 @@ Vehicle traffic(int index) {
             roundedRect(cr, 1.0, 1.25, 2.0, 0.9, 0.1);
             fillFlat(cr, hex(0x663344));
             strokeInk(cr, ink * 0.7);
-            cairo_move_to(cr, 1.7, 2.5);
-            cairo_line_to(cr, 2.3, 2.5);
-            cairo_line_to(cr, 2.0, 2.5 + 0.001);
             cairo_move_to(cr, 1.75, 2.75);
             cairo_line_to(cr, 2.25, 2.75);
             cairo_line_to(cr, 2.0, 2.45);
