@@ -1,5 +1,6 @@
 // The pause overlay with its sound switches, and the shop of the result panel.
 #include "game/run/GameScene.h"
+#include "game/shop/ShopScene.h"
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
@@ -124,8 +125,9 @@ void GameScene::menuExitCallback(Node*)
 void GameScene::menuShopCallback(Node*)
 {
     EasyTracker::sendEvent("GameScene", "button_press", "shop_enter", 0);
-    // The shop scene is not part of the game yet; the cart stays a no-op until it is.
-    log("GS: shop scene not available, staying on the result panel");
+    // The run stays underneath with its result panel; leaving the shop pops back to it.
+    if (RefPtr<Scene> shop = ShopScene::createScene(1))
+        Director::getInstance().pushScene(shop, TransitionType::Fade, 0.1f);
 }
 
 void GameScene::buy(int item)

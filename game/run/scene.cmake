@@ -6,5 +6,5 @@ dravello_module(game_run
   GameSceneEnd.cpp
   GameScenePause.cpp
 )
-target_link_libraries(game_run PUBLIC game_street game_hud game_state game_bridge
+target_link_libraries(game_run PUBLIC game_shop game_street game_hud game_state game_bridge
   engine_physics engine_audio engine_ui engine_render engine_core engine_base)

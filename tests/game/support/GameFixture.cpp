@@ -63,6 +63,20 @@ void GameFixture::launch(int width, int height)
     ASSERT_TRUE(m_backend.launch(app()));
 }
 
+void GameFixture::relaunch(int width, int height)
+{
+    Director::getInstance().reset();
+    m_backend.shutdown();
+    SettingsStore::getInstance().close();
+    SpriteFrameCache::getInstance().removeAllSpriteFrames();
+    TextureCache::getInstance().removeAllTextures();
+    Texture::setDefaultPixelFormat(PixelFormat::RGBA8888);
+    FileUtils::getInstance().setSearchResolutionsOrder({});
+    Conf::getInstance()->reset();
+    SettingsStore::getInstance().open(m_dataDir.string());
+    launch(width, height);
+}
+
 void GameFixture::TearDown()
 {
     Director::getInstance().reset();

@@ -28,6 +28,10 @@ protected:
     // changes to the stored values or the clock).
     void launch(int width = 1280, int height = 720);
 
+    // Quits the game and starts it again on the same data folder, as a
+    // player would the next day: nothing in memory survives.
+    void relaunch(int width = 1280, int height = 720);
+
     void step(int frames = 1) { m_backend.stepFrames(frames); }
     void stepDrawn(int frames = 1) { m_backend.stepFrames(frames, true); }
     void tap(float x, float y) { m_backend.tap({x, y}); }
