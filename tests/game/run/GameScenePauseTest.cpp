@@ -1,5 +1,6 @@
 // The pause overlay with its sound switches, and the shop on the result panel.
 #include "GameSceneTestFixture.h"
+#include "game/shop/ShopScene.h"
 
 using namespace engine;
 
@@ -183,7 +184,7 @@ TEST_F(RunShopTest, TheLastHeadStartSellsOutTheItem)
     EXPECT_EQ(hud()->getPriceLabel(1)->getString(), "Sold Out!");
 }
 
-TEST_F(RunShopTest, TheCartSendsItsEventAndKeepsThePanel)
+TEST_F(RunShopTest, TheCartOpensTheUpgradesPageOverThePanel)
 {
     toPanel(0);
     Menu* cart = run()->getShopMenu();
@@ -192,7 +193,13 @@ TEST_F(RunShopTest, TheCartSendsItsEventAndKeepsThePanel)
     const Rect box = cart->getChildren().front()->getBoundingBox();
     m_backend.touchDown({box.getMidX(), box.getMidY()});
     m_backend.touchUp({box.getMidX(), box.getMidY()});
-    EXPECT_EQ(events(), (std::vector<std::string>{"GameScene|button_press|shop_enter|0"}));
-    EXPECT_EQ(director().getSceneCount(), 2u);
+    EXPECT_EQ(events().at(0), "GameScene|button_press|shop_enter|0");
+    EXPECT_EQ(director().getSceneCount(), 3u);
+    auto* shop = dynamic_cast<ShopScene*>(director().getRunningScene()->getChildren().front());
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->getPage(), 1);
+    // Leaving the shop returns to the panel.
+    director().popScene();
+    m_backend.stepFrames(1);
     EXPECT_TRUE(run()->isResultShown());
 }
