@@ -203,3 +203,24 @@ TEST_F(RunShopTest, TheCartOpensTheUpgradesPageOverThePanel)
     m_backend.stepFrames(1);
     EXPECT_TRUE(run()->isResultShown());
 }
+
+TEST_F(RunShopTest, BackFromTheShopThePanelIsRedrawnOnlyByTheNextTap)
+{
+    toPanel(5000);
+    run()->menuShopCallback(nullptr);
+    ASSERT_EQ(director().getSceneCount(), 3u);
+    step(10);
+    // Coins spent in the shop; the panel still shows the old state.
+    conf().cash = 1000;
+    director().popScene();
+    step(1);
+    ASSERT_EQ(director().getRunningScene(), run()->getScene());
+    EXPECT_TRUE(buyable(0));
+    EXPECT_EQ(hud()->getTotalLabel()->getString(), "\n\nTotal Coins $5000");
+    // The tap checks the coins again, buys nothing and redraws.
+    tapNode(run()->getShopIcon(0));
+    EXPECT_EQ(conf().cash, 1000);
+    EXPECT_EQ(conf().shopItems.at(0).count, 3u);
+    EXPECT_TRUE(greyed(0));
+    EXPECT_EQ(hud()->getTotalLabel()->getString(), "\n\nTotal Coins $1000");
+}

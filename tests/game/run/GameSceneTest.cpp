@@ -99,6 +99,7 @@ TEST_F(RunSceneTest, OverlaysAreMadeHiddenAtTheirPlaces)
 
 TEST_F(RunSceneTest, MissingCarPictureGivesNoSceneAndTheGameGoesOn)
 {
+    takePicturesAway();
     SpriteFrameCache::getInstance().removeSpriteFrameByName(conf().playerPicture);
     EXPECT_EQ(GameScene::createScene(), nullptr);
     EXPECT_TRUE(logged("GS: Error!!"));
@@ -113,6 +114,7 @@ TEST_F(RunSceneTest, MissingCarPictureGivesNoSceneAndTheGameGoesOn)
 TEST_F(RunSceneTest, EveryOtherPictureMissingStillGivesAPlayableRun)
 {
     // Nothing in the sheets but the car itself.
+    takePicturesAway();
     RefPtr<SpriteFrame> carFrame = SpriteFrameCache::getInstance().getSpriteFrameByName(conf().playerPicture);
     ASSERT_NE(carFrame, nullptr);
     SpriteFrameCache::getInstance().removeAllSpriteFrames();

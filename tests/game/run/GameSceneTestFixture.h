@@ -72,13 +72,19 @@ protected:
         c.InitHD();
         c.getDefaults();
 
-        auto& frames = engine::SpriteFrameCache::getInstance();
-        frames.removeAllSpriteFrames();
-        engine::TextureCache::getInstance().removeAllTextures();
-        engine::Texture::setDefaultPixelFormat(engine::PixelFormat::RGBA4444);
-        ASSERT_TRUE(frames.addSpriteFramesWithFile("sprite.plist"));
-        frames.addSpriteFramesWithFile("world1.plist");
-        frames.addSpriteFramesWithFile("world2.plist");
+        // The sheets load once per process (decoding them is most of a test's
+        // time) and again after a test took pictures away.
+        if (!s_sheetsIntact) {
+            auto& frames = engine::SpriteFrameCache::getInstance();
+            frames.removeAllSpriteFrames();
+            engine::TextureCache::getInstance().removeAllTextures();
+            // Full-depth textures: the tests read no pixels, and 16-bit quantising is slow.
+            engine::Texture::setDefaultPixelFormat(engine::PixelFormat::RGBA8888);
+            ASSERT_TRUE(frames.addSpriteFramesWithFile("sprite.plist"));
+            ASSERT_TRUE(frames.addSpriteFramesWithFile("world1.plist"));
+            ASSERT_TRUE(frames.addSpriteFramesWithFile("world2.plist"));
+            s_sheetsIntact = true;
+        }
 
         m_host = std::make_unique<RecordingHost>();
         m_base = engine::Scene::create();
@@ -94,14 +100,15 @@ protected:
         m_backend.shutdown();
         m_host.reset();
         store().close();
-        engine::SpriteFrameCache::getInstance().removeAllSpriteFrames();
-        engine::TextureCache::getInstance().removeAllTextures();
         engine::AudioEngine::getInstance().clearRecords();
         engine::setLogSink(nullptr);
         GameClock::useSystem();
         std::error_code ec;
         std::filesystem::remove_all(m_folder, ec);
     }
+
+    // A test that takes pictures out of the sheets says so first.
+    static void takePicturesAway() { s_sheetsIntact = false; }
 
     static Conf& conf() { return *Conf::getInstance(); }
     static engine::SettingsStore& store() { return engine::SettingsStore::getInstance(); }
@@ -312,6 +319,7 @@ protected:
     // Host calls by name, in order.
     std::vector<std::string> hostCalls() { return m_host->names(); }
 
+    static inline bool s_sheetsIntact = false;
     engine::HeadlessBackend m_backend;
     std::unique_ptr<RecordingHost> m_host;
     engine::RefPtr<engine::Scene> m_base;
