@@ -226,28 +226,13 @@ void EventDispatcher::dispatchTouch(Phase phase, int id, Vec2 viewPoint)
     compact();
 }
 
-void EventDispatcher::keyPressed(KeyCode key)
-{
-    if (m_observer)
-        m_observer(InputKind::KeyPressed, 0, {}, key);
-    if (!m_enabled || Director::getInstance().isInTransition())
-        return;
-    ++m_dispatching;
-    std::vector<RefPtr<EventListener>> keep;
-    for (EventListener* l : orderedListeners(EventListener::Type::Keyboard)) {
-        keep.emplace_back(l);
-        auto* k = static_cast<EventListenerKeyboard*>(l);
-        if (isLive(k) && k->onKeyPressed)
-            k->onKeyPressed(key);
-    }
-    --m_dispatching;
-    compact();
-}
+void EventDispatcher::keyPressed(KeyCode key) { dispatchKey(true, key); }
+void EventDispatcher::keyReleased(KeyCode key) { dispatchKey(false, key); }
 
-void EventDispatcher::keyReleased(KeyCode key)
+void EventDispatcher::dispatchKey(bool pressed, KeyCode key)
 {
     if (m_observer)
-        m_observer(InputKind::KeyReleased, 0, {}, key);
+        m_observer(pressed ? InputKind::KeyPressed : InputKind::KeyReleased, 0, {}, key);
     if (!m_enabled || Director::getInstance().isInTransition())
         return;
     ++m_dispatching;
@@ -255,8 +240,9 @@ void EventDispatcher::keyReleased(KeyCode key)
     for (EventListener* l : orderedListeners(EventListener::Type::Keyboard)) {
         keep.emplace_back(l);
         auto* k = static_cast<EventListenerKeyboard*>(l);
-        if (isLive(k) && k->onKeyReleased)
-            k->onKeyReleased(key);
+        const auto& fn = pressed ? k->onKeyPressed : k->onKeyReleased;
+        if (isLive(k) && fn)
+            fn(key);
     }
     --m_dispatching;
     compact();

@@ -47,6 +47,7 @@ public:
 private:
     enum class Phase { Began, Moved, Ended, Cancelled };
     void dispatchTouch(Phase phase, int id, Vec2 viewPoint);
+    void dispatchKey(bool pressed, KeyCode key);
     std::vector<EventListener*> orderedListeners(EventListener::Type type);
     bool isLive(const EventListener* l) const;
     void compact();

@@ -160,14 +160,19 @@ void Node::setLocalZOrder(int z)
 
 // --- geometry -------------------------------------------------------------------
 
+void Node::markTransformDirty()
+{
+    m_transformDirty = true;
+    ++m_transformVersion;
+    onTransformChanged();
+}
+
 void Node::setPosition(const Vec2& p)
 {
     if (p == m_position)
         return;
     m_position = p;
-    m_transformDirty = true;
-    ++m_transformVersion;
-    onTransformChanged();
+    markTransformDirty();
 }
 
 void Node::setAnchorPoint(const Vec2& a)
@@ -175,17 +180,13 @@ void Node::setAnchorPoint(const Vec2& a)
     if (a == m_anchor)
         return;
     m_anchor = a;
-    m_transformDirty = true;
-    ++m_transformVersion;
-    onTransformChanged();
+    markTransformDirty();
 }
 
 void Node::setIgnoreAnchorPointForPosition(bool ignore)
 {
     m_ignoreAnchor = ignore;
-    m_transformDirty = true;
-    ++m_transformVersion;
-    onTransformChanged();
+    markTransformDirty();
 }
 
 void Node::setContentSize(const Size& s)
@@ -193,9 +194,7 @@ void Node::setContentSize(const Size& s)
     if (s == m_contentSize)
         return;
     m_contentSize = s;
-    m_transformDirty = true;
-    ++m_transformVersion;
-    onTransformChanged();
+    markTransformDirty();
 }
 
 void Node::setScale(float s) { setScale(s, s); }
@@ -204,9 +203,7 @@ void Node::setScale(float sx, float sy)
 {
     m_scaleX = sx;
     m_scaleY = sy;
-    m_transformDirty = true;
-    ++m_transformVersion;
-    onTransformChanged();
+    markTransformDirty();
 }
 
 void Node::setScaleX(float s) { setScale(s, m_scaleY); }
@@ -215,9 +212,7 @@ void Node::setScaleY(float s) { setScale(m_scaleX, s); }
 void Node::setRotation(float degrees)
 {
     m_rotation = degrees;
-    m_transformDirty = true;
-    ++m_transformVersion;
-    onTransformChanged();
+    markTransformDirty();
 }
 
 const AffineTransform& Node::getNodeToParentTransform() const

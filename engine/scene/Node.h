@@ -183,6 +183,7 @@ protected:
     void sortChildrenIfNeeded() const;
     void setRunningRecursive(bool running);
     virtual void onTransformChanged() {}
+    void markTransformDirty();
 
 private:
     friend class Scene;
