@@ -15,6 +15,7 @@
 #include "engine/scene/Director.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItem.h"
+#include "engine/ui/MessageBox.h"
 #include "game/bridge/EasyTracker.h"
 #include "game/hud/HUD.h"
 #include "game/run/ObjectCreator.h"
@@ -76,6 +77,8 @@ RefPtr<Scene> GameScene::createScene()
 }
 
 RefPtr<GameScene> GameScene::create() { return createNode<GameScene>(); }
+
+void GameScene::showStartFailure() { messageBox(kStartFailedMessage, kStartFailedTitle); }
 
 GameScene::GameScene()
 {

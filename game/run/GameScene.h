@@ -46,6 +46,9 @@ public:
     static engine::RefPtr<engine::Scene> createScene();
     // A set-up run layer, or nullptr.
     static engine::RefPtr<GameScene> create();
+    // What a caller does when createScene() gave nothing: it stays where it is
+    // and this tells the player why.
+    static void showStartFailure();
 
     GameScene();
     ~GameScene() override;

@@ -104,6 +104,8 @@ TEST_F(RunSceneTest, MissingCarPictureGivesNoSceneAndTheGameGoesOn)
     EXPECT_EQ(GameScene::createScene(), nullptr);
     EXPECT_TRUE(logged("GS: Error!!"));
     EXPECT_EQ(director().getSceneCount(), 1u);
+    GameScene::showStartFailure();
+    EXPECT_TRUE(loggedPrefix("MessageBox: Dravello: The game's pictures are missing or damaged"));
 
     // Another car still starts a run: nothing else was lost on the way.
     conf().playerCar = 1;
