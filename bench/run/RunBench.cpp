@@ -1,0 +1,433 @@
+// A whole 25 km run, booted headless in this process: 999 cans of motor oil and
+// "yes" to every revive question, the car left in its lane. First pass: every
+// frame's update timed without drawing, and the heap allocations of every
+// frame, sorted by what happened in it. Second pass: a new run driven to 20 km
+// without drawing, then 3000 frames (the busiest street) each updated and
+// drawn by the software renderer, with the draw calls of each. Then the peak
+// resident memory and the texture cache.
+//
+//   bench_run [--width W] [--height H]      size of the drawn frames (1280 x 720)
+//             [--draw-from M]                metres before drawing starts (20000)
+//             [--draw-frames N]              drawn frames, 0 for the rest of the run (3000)
+//             [--csv PATH]                   every drawn frame as CSV
+//             [--shot PATH]                  the last drawn frame as PNG
+//             [--no-update-pass]             only the drawing pass
+//             [--explain N]                  stacks of allocations in up to N plain frames
+//             [--assets DIR]
+#include "AllocCounter.h"
+#include "RunBenchBoot.h"
+
+#include "engine/base/Log.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Label.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/Director.h"
+#include "game/hud/HUD.h"
+#include "game/run/GameScene.h"
+#include "game/run/ObjectCreator.h"
+#include "game/state/Conf.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace engine;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kMaxFrames = 40000; // far beyond a whole run; a run that hangs stops here
+constexpr uint32_t kCans = 999;
+
+struct Options {
+    int width = 1280, height = 720;
+    uint32_t drawFrom = 20000;
+    int drawFrames = 3000;
+    std::string csv;
+    std::string shot;
+    bool updatePass = true;
+    int explain = 0;
+    std::string assets = bench::defaultAssetsDir();
+};
+
+// What happened in a frame, as seen from outside the run.
+enum Kind : unsigned {
+    kSpawn = 1u << 0,   // a car, a person or the box put on the street
+    kPickup = 1u << 1,  // a contact began, or coins or lives changed
+    kText = 1u << 2,    // a HUD text changed (coins, distance, messages)
+    kRevive = 1u << 3,  // the revive question is up or was answered
+    kLogLine = 1u << 4, // the game wrote a log line (a traffic break, a lane redraw)
+    kVanish = 1u << 5,  // a street object left the screen or was hidden
+    kEnd = 1u << 6,     // the goal and the drive-off
+};
+constexpr const char* kKindNames[] = {"spawn", "pickup", "text", "revive", "log line", "vanish", "end"};
+constexpr int kKindCount = 7;
+
+struct FrameRecord {
+    uint32_t distance = 0;
+    double updateUs = 0;
+    double drawUs = 0;
+    int drawCalls = 0;
+    uint32_t allocs = 0;
+    unsigned kinds = 0;
+};
+
+// The run's state that tells frames apart, read between frames.
+struct Snapshot {
+    uint32_t trafficTag = 0, carIdx = 0, peopleIdx = 0;
+    uint32_t coins = 0, lives = 0, pizzas = 0;
+    bool revive = false, finished = false;
+    float boxX = 0;
+    std::vector<char> visible; // cars, people, clouds, box, coin bag
+    std::string money, intel, meter;
+    bool intelVisible = false;
+
+    void take(const GameScene& run)
+    {
+        trafficTag = run.getTrafficTag();
+        coins = run.getCoins();
+        lives = run.getLives();
+        pizzas = run.getPizzas();
+        revive = run.isReviveScreenShown();
+        finished = run.isFinished();
+        const ObjectCreator* f = run.getFactory();
+        carIdx = f->getCarIdx();
+        peopleIdx = f->getPeopleIdx();
+        boxX = f->getBox() ? f->getBox()->getPositionX() : 0;
+        visible.clear();
+        for (const auto* pool : {&f->getCars(), &f->getPeople(), &f->getClouds()})
+            for (const RefPtr<Sprite>& s : *pool)
+                visible.push_back(s && s->isVisible());
+        visible.push_back(f->getBox() && f->getBox()->isVisible());
+        visible.push_back(f->getDollar() && f->getDollar()->isVisible());
+        if (const HUD* hud = run.getHud()) {
+            money = hud->getMoneyLabel() ? hud->getMoneyLabel()->getString() : "";
+            intel = hud->getIntelLabel() ? hud->getIntelLabel()->getString() : "";
+            meter = hud->getMeterLabel() ? hud->getMeterLabel()->getString() : "";
+            intelVisible = hud->getIntelLabel() && hud->getIntelLabel()->isVisible();
+        }
+    }
+};
+
+unsigned compare(const Snapshot& a, const Snapshot& b)
+{
+    unsigned k = 0;
+    if (a.trafficTag != b.trafficTag || a.carIdx != b.carIdx || a.peopleIdx != b.peopleIdx || b.boxX > a.boxX + 1)
+        k |= kSpawn;
+    if (a.coins != b.coins || a.lives != b.lives || a.pizzas != b.pizzas)
+        k |= kPickup;
+    if (a.money != b.money || a.intel != b.intel || a.meter != b.meter || a.intelVisible != b.intelVisible)
+        k |= kText;
+    if (a.revive || b.revive)
+        k |= kRevive;
+    if (b.finished)
+        k |= kEnd;
+    for (size_t i = 0; i < std::min(a.visible.size(), b.visible.size()); ++i) {
+        if (!a.visible[i] && b.visible[i])
+            k |= kSpawn;
+        if (a.visible[i] && !b.visible[i])
+            k |= kVanish;
+    }
+    return k;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = static_cast<size_t>(p * static_cast<double>(v.size()) + 0.999999);
+    return v[std::clamp<size_t>(i, 1, v.size()) - 1];
+}
+double median(const std::vector<double>& v) { return percentile(v, 0.5); }
+double maximum(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
+double peakRssMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0; // KiB on Linux
+}
+
+// The texture cache's own total, from its summary line.
+double textureCacheMb(size_t& count)
+{
+    const std::string info = TextureCache::getInstance().getCachedTextureInfo();
+    const size_t at = info.rfind("TextureCache: ");
+    double mb = 0;
+    unsigned long n = 0;
+    if (at != std::string::npos)
+        std::sscanf(info.c_str() + at, "TextureCache: %lu textures, %lf MB", &n, &mb);
+    count = n;
+    return mb;
+}
+
+// Drives one run, answering yes at every revive question. Frames are drawn
+// from `drawFrom` metres on, `drawFrames` of them (0: to the end); frames
+// before that are driven but only recorded when `recordAll`.
+class RunDriver {
+public:
+    RunDriver(bench::HeadlessGame& game, GameScene& run) : m_game(game), m_run(run)
+    {
+        m_contacts = PhysicsContactListener::create();
+        m_contacts->onContactBegin = [this](PhysicsContact&) {
+            ++m_contactCount;
+            return true; // only listens; the run's own answer decides
+        };
+        PhysicsWorld::addContactListenerFor(m_run.getScene(), m_contacts.get());
+        setLogSink([this](LogLevel, const std::string&) { ++m_logLines; });
+        m_records.reserve(kMaxFrames);
+    }
+    ~RunDriver() { setLogSink(nullptr); }
+
+    void drive(bool recordAll, uint32_t drawFrom, int drawFrames, int explain)
+    {
+        Snapshot before, after;
+        before.take(m_run);
+        int drawn = 0;
+        for (int frame = 0; frame < kMaxFrames && !m_run.isResultShown(); ++frame) {
+            const bool draw = m_run.getDistance() >= drawFrom && (drawFrames == 0 || drawn < drawFrames);
+            if (!draw && drawn > 0)
+                break; // the drawn stretch is over
+            if (m_run.isReviveScreenShown() && m_run.getYes())
+                tapYes();
+            const uint64_t contacts = m_contactCount, lines = m_logLines;
+            const bool tracing = explain > m_explained;
+            if (tracing)
+                bench::armTraces(true);
+
+            const bench::AllocCounts a0 = bench::allocCounts();
+            const auto t0 = Clock::now();
+            m_game.backend().stepFrames(1);
+            const auto t1 = Clock::now();
+            const bench::AllocCounts a1 = bench::allocCounts();
+            FrameRecord r;
+            r.distance = m_run.getDistance();
+            r.updateUs = std::chrono::duration<double, std::micro>(t1 - t0).count();
+            r.allocs = static_cast<uint32_t>(a1.allocs - a0.allocs);
+            if (draw) {
+                const auto d0 = Clock::now();
+                m_game.backend().drawFrame();
+                const auto d1 = Clock::now();
+                r.drawUs = std::chrono::duration<double, std::micro>(d1 - d0).count();
+                r.drawCalls = m_game.backend().getRenderer()->getLastFrameStats().drawCalls;
+                ++drawn;
+            }
+            if (tracing)
+                bench::armTraces(false);
+
+            after.take(m_run);
+            r.kinds = compare(before, after);
+            if (m_contactCount != contacts)
+                r.kinds |= kPickup;
+            if (m_logLines != lines)
+                r.kinds |= kLogLine;
+            std::swap(before, after);
+            if (tracing) {
+                if (r.kinds == 0 && r.allocs > 0) {
+                    std::fprintf(stderr, "plain frame at %u m: %u allocations\n", r.distance, r.allocs);
+                    bench::printTraces();
+                    ++m_explained;
+                } else {
+                    bench::printTraces(); // forget them
+                }
+            }
+            if (recordAll || draw)
+                m_records.push_back(r);
+        }
+    }
+
+    const std::vector<FrameRecord>& records() const { return m_records; }
+    bool won() const { return m_run.isWon(); }
+
+private:
+    void tapYes()
+    {
+        const Sprite* yes = m_run.getYes();
+        const Size s = yes->getContentSize();
+        const Vec2 p = yes->convertToWorldSpace({s.width / 2, s.height / 2});
+        m_game.backend().tap(p);
+    }
+
+    bench::HeadlessGame& m_game;
+    GameScene& m_run;
+    RefPtr<PhysicsContactListener> m_contacts;
+    uint64_t m_contactCount = 0;
+    uint64_t m_logLines = 0;
+    int m_explained = 0;
+    std::vector<FrameRecord> m_records;
+};
+
+GameScene* newRun(bench::HeadlessGame& game, const Options& o)
+{
+    if (!game.boot(o.assets, o.width, o.height))
+        return nullptr;
+    Conf::getInstance()->shopItems.at(3).count = kCans;
+    GameScene* run = game.startRun();
+    if (!run)
+        std::fprintf(stderr, "bench_run: the run could not start (assets in %s?)\n", o.assets.c_str());
+    return run;
+}
+
+bool parse(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        if (a == "--no-update-pass")
+            o.updatePass = false;
+        else if (!(v = value()))
+            return false;
+        else if (a == "--width")
+            o.width = std::atoi(v);
+        else if (a == "--height")
+            o.height = std::atoi(v);
+        else if (a == "--draw-from")
+            o.drawFrom = static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
+        else if (a == "--draw-frames")
+            o.drawFrames = std::atoi(v);
+        else if (a == "--csv")
+            o.csv = v;
+        else if (a == "--shot")
+            o.shot = v;
+        else if (a == "--explain")
+            o.explain = std::atoi(v);
+        else if (a == "--assets")
+            o.assets = v;
+        else
+            return false;
+    }
+    return o.width > 0 && o.height > 0 && o.drawFrames >= 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!parse(argc, argv, o)) {
+        std::fprintf(stderr, "usage: bench_run [--width W] [--height H] [--draw-from M] [--draw-frames N] "
+                             "[--csv PATH] [--shot PATH] [--no-update-pass] [--explain N] [--assets DIR]\n");
+        return 2;
+    }
+    setLogQuiet(true);
+    bench::HeadlessGame game;
+
+    // --- pass 1: the whole run, update only ---------------------------------------------
+    size_t frames = 0;
+    double updateTotalS = 0, updateMedian = 0, updateP99 = 0, updateMax = 0;
+    double allocsDriveMedian = 0, allocsDriveMax = 0, allocsOtherMedian = 0, allocsOtherMax = 0;
+    size_t plainFrames = 0;
+    bool won = false;
+    if (o.updatePass) {
+        GameScene* run = newRun(game, o);
+        if (!run)
+            return 1;
+        RunDriver driver(game, *run);
+        driver.drive(true, UINT32_MAX, 0, o.explain);
+        won = driver.won();
+        const std::vector<FrameRecord>& rec = driver.records();
+        frames = rec.size();
+        std::vector<double> update, plain, other;
+        int kindFrames[kKindCount] = {}, kindAllocFrames[kKindCount] = {};
+        uint64_t plainAllocFrames = 0;
+        for (const FrameRecord& r : rec) {
+            update.push_back(r.updateUs);
+            updateTotalS += r.updateUs / 1e6;
+            (r.kinds == 0 ? plain : other).push_back(r.allocs);
+            if (r.kinds == 0 && r.allocs > 0)
+                ++plainAllocFrames;
+            for (int k = 0; k < kKindCount; ++k)
+                if (r.kinds & (1u << k)) {
+                    ++kindFrames[k];
+                    kindAllocFrames[k] += r.allocs > 0;
+                }
+        }
+        plainFrames = plain.size();
+        updateMedian = median(update);
+        updateP99 = percentile(update, 0.99);
+        updateMax = maximum(update);
+        allocsDriveMedian = median(plain);
+        allocsDriveMax = maximum(plain);
+        allocsOtherMedian = median(other);
+        allocsOtherMax = maximum(other);
+
+        std::printf("run: %s at %u m after %zu frames (999 cans, yes to every revive)\n", won ? "won" : "NOT won",
+                    rec.empty() ? 0 : rec.back().distance, frames);
+        std::printf("update, no drawing (%dx%d frame):\n", o.width, o.height);
+        std::printf("  total  %9.3f s     (budget < 1.0 s)\n", updateTotalS);
+        std::printf("  median %9.1f us    p99 %9.1f us    max %9.1f us   (budget < 40 us a frame)\n", updateMedian,
+                    updateP99, updateMax);
+        std::printf("heap allocations per frame (operator new):\n");
+        std::printf("  plain driving  %6zu frames  median %4.0f  max %5.0f  frames with any: %llu   (budget: 0)\n",
+                    plainFrames, allocsDriveMedian, allocsDriveMax, static_cast<unsigned long long>(plainAllocFrames));
+        std::printf("  other          %6zu frames  median %4.0f  max %5.0f\n", other.size(), allocsOtherMedian,
+                    allocsOtherMax);
+        for (int k = 0; k < kKindCount; ++k)
+            std::printf("    %-9s %6d frames, %6d with allocations\n", kKindNames[k], kindFrames[k],
+                        kindAllocFrames[k]);
+        game.shutdown();
+    }
+
+    // --- pass 2: drawn frames -----------------------------------------------------------------
+    GameScene* run = newRun(game, o);
+    if (!run)
+        return 1;
+    RunDriver driver(game, *run);
+    driver.drive(false, o.drawFrom, o.drawFrames, 0);
+    const std::vector<FrameRecord>& rec = driver.records();
+    std::vector<double> frame, draw, calls;
+    for (const FrameRecord& r : rec) {
+        frame.push_back((r.updateUs + r.drawUs) / 1000);
+        draw.push_back(r.drawUs / 1000);
+        calls.push_back(r.drawCalls);
+    }
+    if (!o.updatePass)
+        frames = rec.size();
+    const double frameMedian = median(frame), frameP99 = percentile(frame, 0.99), frameMax = maximum(frame);
+    const double callsMax = maximum(calls);
+    std::printf("drawn frames: %zu at %dx%d from %u m (software renderer)\n", rec.size(), o.width, o.height,
+                rec.empty() ? 0 : rec.front().distance);
+    std::printf("  update + draw  median %7.3f ms  p99 %7.3f ms  max %7.3f ms   (budget: median < 8, p99 < 16.7)\n",
+                frameMedian, frameP99, frameMax);
+    std::printf("  draw only      median %7.3f ms  p99 %7.3f ms  max %7.3f ms\n", median(draw),
+                percentile(draw, 0.99), maximum(draw));
+    std::printf("  draw calls     median %5.0f  max %5.0f   (budget <= 10)\n", median(calls), callsMax);
+    if (!o.csv.empty()) {
+        std::ofstream out(o.csv);
+        out << "frame,distance,update_us,draw_us,draw_calls,allocs,kinds\n";
+        for (size_t i = 0; i < rec.size(); ++i)
+            out << i << ',' << rec[i].distance << ',' << rec[i].updateUs << ',' << rec[i].drawUs << ','
+                << rec[i].drawCalls << ',' << rec[i].allocs << ',' << rec[i].kinds << '\n';
+        if (!out)
+            std::fprintf(stderr, "bench_run: cannot write %s\n", o.csv.c_str());
+    }
+
+    if (!o.shot.empty() && !game.backend().saveScreenshot(o.shot))
+        std::fprintf(stderr, "bench_run: cannot save %s\n", o.shot.c_str());
+
+    size_t textures = 0;
+    const double textureMb = textureCacheMb(textures);
+    const double rss = peakRssMb();
+    std::printf("memory: peak resident %.1f MB; texture cache %zu textures, %.2f MB\n", rss, textures, textureMb);
+    game.shutdown();
+
+    std::printf("result: frames=%zu update_total_s=%.3f update_median_us=%.1f update_p99_us=%.1f "
+                "update_max_us=%.1f draw_median_ms=%.3f draw_p99_ms=%.3f draw_max_ms=%.3f draw_calls_max=%.0f "
+                "allocs_drive_median=%.0f allocs_drive_max=%.0f allocs_other_median=%.0f allocs_other_max=%.0f "
+                "drive_frames=%zu peak_rss_mb=%.1f texture_mb=%.2f width=%d height=%d won=%d\n",
+                frames, updateTotalS, updateMedian, updateP99, updateMax, frameMedian, frameP99, frameMax, callsMax,
+                allocsDriveMedian, allocsDriveMax, allocsOtherMedian, allocsOtherMax, plainFrames, rss, textureMb,
+                o.width, o.height, won ? 1 : 0);
+    return 0;
+}
