@@ -205,7 +205,6 @@ bool GameScene::preLoader()
     const float lane = static_cast<float>(conf->lane);
 
     // 3. Its body: a flat box at the wheels' height.
-    log("GS: Player body");
     RefPtr<PhysicsBody> body = PhysicsBody::createBox(Size(car.width - 0.125f * lane, 0.4f * lane),
                                                       PHYSICSBODY_MATERIAL_DEFAULT, Vec2(0, -0.3f * lane));
     body->setRotationEnable(false);
@@ -213,6 +212,7 @@ bool GameScene::preLoader()
     body->setGravityEnable(false);
     body->setContactTestBitmask(PhysicsBody::kAllBits);
     body->setTag(kPlayerTag);
+    log("GS: Player body");
     m_pPlayer->setPhysicsBody(body.get());
     log("GS: Player physics");
 
@@ -583,7 +583,8 @@ void GameScene::update(float dt)
 
     // 7. The street scrolls; the marker rides along.
     const float step = static_cast<float>(m_nBackgroundSpeed) * dt;
-    m_pParallax->scrollBy(step);
+    if (m_pParallax)
+        m_pParallax->scrollBy(step);
     if (m_bHighscoreShown && m_pHighscoreLabel)
         m_pHighscoreLabel->setPositionX(m_pHighscoreLabel->getPositionX() - step);
 

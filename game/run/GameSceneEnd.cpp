@@ -59,6 +59,7 @@ void GameScene::revive()
     // 2. Freeze the street.
     pauseChildren();
     stopAllActions();
+    setScale(1.0f); // in case the pulse of attack mode was cut short
     unscheduleUpdate();
     // 3.
     if (m_pDimmer)
@@ -134,6 +135,7 @@ void GameScene::GameOver()
     if (m_pDimmer)
         m_pDimmer->setVisible(true);
     stopAllActions();
+    setScale(1.0f); // the goal can come in the middle of the pulse of attack mode
     // 5.
     prepareShop();
 }
