@@ -281,3 +281,46 @@ TEST_F(RunSceneTest, GoingToTheBackgroundOpensThePauseOverlayOnlyWhileDriving)
     run()->comingToForeground();
     EXPECT_TRUE(run()->isPaused());
 }
+
+namespace {
+// Mean brightness 0..255 of the last drawn frame.
+double meanBrightness(const HeadlessBackend& backend)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < 720; y += 8)
+        for (int x = 0; x < 1280; x += 8) {
+            const Color4B c = backend.readPixel(x, y);
+            sum += (c.r + c.g + c.b) / 3.0;
+            ++n;
+        }
+    return sum / n;
+}
+} // namespace
+
+TEST_F(RunSceneTest, DrawnRunDimsUnderItsOverlays)
+{
+    conf().shopItems.at(3).count = 0;
+    startDriving();
+    const std::filesystem::path shots = std::filesystem::path(DRAVELLO_RUN_TEST_SHOTS);
+    std::filesystem::create_directories(shots);
+    auto shoot = [&](const char* name) {
+        m_backend.drawFrame();
+        m_backend.saveScreenshot((shots / name).string());
+        return meanBrightness(m_backend);
+    };
+    customerOnCar();
+    step(2);
+    const double driving = shoot("run-driving.png");
+    EXPECT_GT(driving, 20.0);
+    key();
+    const double paused = shoot("run-paused.png");
+    EXPECT_LT(paused, driving * 0.5);
+    tapNode(run()->getResumeLabel());
+    for (int i = 0; i < 3; ++i)
+        crashAndRecover();
+    ASSERT_TRUE(run()->isResultShown());
+    step(30);
+    const double panel = shoot("run-result-panel.png");
+    EXPECT_LT(panel, driving * 0.5);
+}

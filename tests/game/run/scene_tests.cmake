@@ -14,7 +14,8 @@ dravello_test(game_run_scene_tests
     GameScenePauseTest.cpp
     GameSceneGeometryTest.cpp
   LIBS game_run engine_platform engine_store engine_jni)
-target_compile_definitions(game_run_scene_tests PRIVATE DRAVELLO_RUN_TEST_ASSETS="${run_test_assets}")
+target_compile_definitions(game_run_scene_tests PRIVATE DRAVELLO_RUN_TEST_ASSETS="${run_test_assets}"
+  DRAVELLO_RUN_TEST_SHOTS="${CMAKE_BINARY_DIR}/screenshots")
 if(TARGET assets)
   add_dependencies(game_run_scene_tests assets)
 endif()
