@@ -75,8 +75,8 @@ void GameScene::revive()
         m_pReviveInfo->setPosition(m_visibleSize.width / 2 - m_pReviveInfo->getContentSize().width / 2,
                                    m_visibleSize.height / 6 + 3.5f * static_cast<float>(Conf::getInstance()->hud));
     }
-    // 5.
-    showReviveQuestion(true);
+    // 5. A question that came due under the pause overlay waits beneath it.
+    showReviveQuestion(!m_bPaused);
     m_bShowReviveScreen = true;
     log("GS !m_bShowReviveScreen");
 }

@@ -168,3 +168,44 @@ TEST_F(RunInputTest, TapsBesideYesAndNoAnswerNothing)
     EXPECT_EQ(run()->getLane(), 2);
     EXPECT_TRUE(run()->isReviveScreenShown());
 }
+
+TEST_F(RunInputTest, AReviveThatComesDueUnderThePauseOverlayWaitsBeneathIt)
+{
+    startDriving();
+    crashAndRecover();
+    crashAndRecover();
+    trafficOnCar();
+    step(1); // the last life is gone; the question comes with the next frame
+    key();
+    step(1);
+    ASSERT_TRUE(run()->isReviveScreenShown());
+    EXPECT_TRUE(run()->isPaused());
+    EXPECT_FALSE(run()->getYes()->isVisible());
+    tapNode(run()->getResumeLabel());
+    EXPECT_TRUE(run()->getYes()->isVisible());
+    EXPECT_TRUE(run()->getReviveInfo()->isVisible());
+    tapNode(run()->getYes());
+    EXPECT_FALSE(run()->isReviveScreenShown());
+    EXPECT_EQ(run()->getLives(), 1u);
+}
+
+TEST_F(RunInputTest, AnEndThatComesDueUnderThePauseOverlayReplacesIt)
+{
+    conf().shopItems.at(3).count = 0;
+    startDriving();
+    crashAndRecover();
+    crashAndRecover();
+    trafficOnCar();
+    step(1);
+    key();
+    step(1);
+    ASSERT_TRUE(run()->isResultShown());
+    EXPECT_FALSE(run()->isPaused());
+    EXPECT_FALSE(run()->getResumeLabel()->isVisible());
+    EXPECT_TRUE(run()->getExitLabel()->isVisible());
+    tapNode(run()->getExitLabel());
+    EXPECT_TRUE(sentEvent("GameScene|button_press|GameOver_exit_button|0"));
+    EXPECT_EQ(director().getSceneCount(), 1u);
+    m_run = nullptr;
+    step(1);
+}

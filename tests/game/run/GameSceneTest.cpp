@@ -282,6 +282,38 @@ TEST_F(RunSceneTest, GoingToTheBackgroundOpensThePauseOverlayOnlyWhileDriving)
     EXPECT_TRUE(run()->isPaused());
 }
 
+TEST_F(RunSceneTest, TheSameInputGivesTheSameRun)
+{
+    auto play = [&]() -> std::string {
+        conf().reset();
+        conf().InitHD();
+        conf().getDefaults();
+        conf().shopItems.at(3).count = 999;
+        EXPECT_TRUE(startRun());
+        for (int frame = 0; frame < 4000; ++frame) {
+            if (frame % 97 == 0)
+                (frame / 97) % 3 == 0 ? steerNearer() : steerFarther();
+            if (run()->isReviveScreenShown())
+                tapNode(run()->getYes());
+            step(1);
+        }
+        char digest[256];
+        std::snprintf(digest, sizeof digest, "d%u c%u l%u p%u s%u t%u lane%d car(%.3f,%.3f) bg%.3f oil%u",
+                      run()->getDistance(), run()->getCoins(), run()->getLives(), run()->getPizzas(),
+                      run()->getBestStreak(), run()->getTrafficTag(), run()->getLane(), car()->getPositionX(),
+                      car()->getPositionY(), run()->getParallax()->getPositionX(), conf().shopItems.at(3).count);
+        director().popScene();
+        m_run = nullptr;
+        step(1);
+        return digest;
+    };
+    const std::string first = play();
+    EXPECT_EQ(play(), first);
+    // The run really went somewhere: traffic, crashes, revives.
+    EXPECT_EQ(first.rfind("d3", 0), 0u) << first; // past 3 km, less the frames of the revive questions
+    EXPECT_EQ(first.find("oil999"), std::string::npos) << first;
+}
+
 namespace {
 // Mean brightness 0..255 of the last drawn frame.
 double meanBrightness(const HeadlessBackend& backend)
