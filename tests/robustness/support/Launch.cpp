@@ -1,0 +1,71 @@
+#include "Launch.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (fs::temp_directory_path() / "dravello-robust-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ec;
+    // Folders a test made unwritable must open again to be removed.
+    for (auto it = fs::recursive_directory_iterator(m_path, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_directory(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(m_path, ec);
+}
+
+std::string scriptPath(const std::string& name) { return std::string(DRAVELLO_ROBUSTNESS_SCRIPTS) + "/" + name; }
+
+std::string assetsPath() { return DRAVELLO_ROBUSTNESS_ASSETS; }
+
+std::string clockAfterDays(int days)
+{
+    using namespace std::chrono;
+    const year_month_day d{sys_days{year{2026} / March / 1} + std::chrono::days{days}};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT10:00", static_cast<int>(d.year()),
+                  static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+    return buf;
+}
+
+std::vector<std::string> launchArgs(const std::string& dataDir, const std::string& script, int day,
+                                    const std::string& dumpFile)
+{
+    std::vector<std::string> args{"--window", "800x480", "--data-dir", dataDir, "--clock", clockAfterDays(day)};
+    if (!script.empty()) {
+        args.emplace_back("--script");
+        args.push_back(script);
+    }
+    if (!dumpFile.empty()) {
+        args.emplace_back("--dump-state");
+        args.push_back(dumpFile);
+    }
+    return args;
+}
+
+std::string dumpValue(const std::string& json, const std::string& name)
+{
+    const std::string key = "\"" + name + "\": ";
+    size_t at = json.find(key);
+    if (at == std::string::npos)
+        return "";
+    at += key.size();
+    if (at < json.size() && json[at] == '"') {
+        size_t end = json.find('"', at + 1);
+        return json.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    }
+    size_t end = json.find_first_of(",}\n", at);
+    return json.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
