@@ -368,6 +368,8 @@ void MainScreen::menuPlayCallback(Node* sender)
         EasyTracker::sendEvent("MainScene", "button_press", "play_game", 0);
         if (auto run = GameScene::createScene())
             director.pushScene(run, TransitionType::CrossFade, 0.2f);
+        else
+            GameScene::showStartFailure(); // and the main screen stays
     } else {
         EasyTracker::sendEvent("MainScene", "button_press", "show_game_tutorial", 0);
         if (auto tutorial = TutorialScene::createScene())

@@ -57,6 +57,8 @@ bool TutorialScene::init()
         c->setTutorialWatched();
         if (auto run = GameScene::createScene())
             Director::getInstance().replaceScene(run, TransitionType::CrossFade, 0.1f);
+        else
+            GameScene::showStartFailure(); // and the tutorial stays
     };
     dispatcher.addEventListenerWithSceneGraphPriority(touch.get(), this);
     auto keys = EventListenerKeyboard::create();
@@ -104,16 +106,12 @@ bool TutorialScene::preLoader()
     addChild(parallax, 1);
 
     log("TS: Player");
-    PlayerCar car = PlayerCar::build(this, 0); // the wheels stand still here
+    PlayerCar car = PlayerCar::build(this, "TS", 0); // the wheels stand still here
     if (!car.body) {
         Director::getInstance().purgeCachedData();
         log("TS: Error!!");
         return false;
     }
-    log("TS: Player sprite");
-    log("TS: Player body");
-    log("TS: Player physics");
-    log("TS: Player wheels");
     log("GS carsmall");
     m_pPlayer = car.body;
     m_pRearWheel = car.rearWheel;

@@ -20,6 +20,7 @@
 #include "game/hud/HUD.h"
 #include "game/run/ObjectCreator.h"
 #include "game/run/ParallaxNodeExtras.h"
+#include "game/run/PlayerCar.h"
 #include "game/state/Conf.h"
 
 #include <algorithm>
@@ -27,17 +28,6 @@
 using namespace engine;
 
 namespace {
-
-// Wheel centres as fractions of the car's size, by player car: rear, front.
-struct WheelPlaces {
-    Vec2 rear, front;
-};
-constexpr WheelPlaces kWheelPlaces[] = {
-    {{0.21f, 0.07f}, {0.82f, 0.07f}},
-    {{0.22f, 0.07f}, {0.81f, 0.10f}},
-    {{0.13f, 0.03f}, {0.83f, 0.03f}},
-    {{0.21f, 0.15f}, {0.79f, 0.15f}},
-};
 
 // A picture from the sprite sheets, or nullptr with a log line naming it.
 RefPtr<Sprite> framePicture(const std::string& name)
@@ -190,60 +180,25 @@ bool GameScene::preLoader()
     m_pParallax = parallax.get();
     addChild(parallax, 1);
 
-    // 2. The car.
+    // 2 to 5. The car with its body and turning wheels, in lane 2 off the left edge.
     log("GS: Player");
-    RefPtr<Sprite> player = framePicture(conf->playerPicture);
-    if (!player) {
+    const float spin = m_nBackgroundSpeed ? static_cast<float>(4000u / m_nBackgroundSpeed) : 0.f;
+    PlayerCar built = PlayerCar::build(this, "GS", spin);
+    if (!built.body) {
         Director::getInstance().purgeCachedData();
         log("GS: Error!!");
         return false;
     }
-    m_pPlayer = player.get();
-    m_pPlayer->setTag(kPlayerTag);
-    log("GS: Player sprite");
+    m_pPlayer = built.body;
+    m_pRearWheel = built.rearWheel;
+    m_pFrontWheel = built.frontWheel;
+    m_nLane = 2;
     const Size car = m_pPlayer->getContentSize();
     const float lane = static_cast<float>(conf->lane);
-
-    // 3. Its body: a flat box at the wheels' height.
-    RefPtr<PhysicsBody> body = PhysicsBody::createBox(Size(car.width - 0.125f * lane, 0.4f * lane),
-                                                      PHYSICSBODY_MATERIAL_DEFAULT, Vec2(0, -0.3f * lane));
-    body->setRotationEnable(false);
-    body->setDynamic(false);
-    body->setGravityEnable(false);
-    body->setContactTestBitmask(PhysicsBody::kAllBits);
-    body->setTag(kPlayerTag);
-    log("GS: Player body");
-    m_pPlayer->setPhysicsBody(body.get());
-    log("GS: Player physics");
-
-    // 4. In lane 2, just off the left edge.
     const float y2 = laneHeight(2);
-    m_pPlayer->setPosition(-car.width, y2);
-    addChild(player, 3);
-    m_nLane = 2;
-    log("GS: Player wheels");
 
-    // 5. Wheels spinning at the street's speed.
-    const std::string wheelName = "carwheel" + std::to_string(conf->playerCar) + ".png";
-    const size_t row = conf->playerCar >= 0 && conf->playerCar < 4 ? static_cast<size_t>(conf->playerCar) : 0;
-    const WheelPlaces& places = kWheelPlaces[row];
-    auto makeWheel = [&](const Vec2& fraction) -> Sprite* {
-        RefPtr<Sprite> wheel = framePicture(wheelName);
-        if (!wheel)
-            return nullptr;
-        wheel->setAnchorPoint({0.5f, 0.5f});
-        wheel->setPosition(fraction.x * car.width, fraction.y * car.height);
-        spinWheel(wheel.get());
-        m_pPlayer->addChild(wheel, m_pPlayer->getLocalZOrder() + 1);
-        return wheel.get();
-    };
-    m_pRearWheel = makeWheel(places.rear);
-    m_pFrontWheel = makeWheel(places.front);
-
-    // 6. Drive-in to the resting place P.
+    // 6. The drive-in (started by the car) ends at the resting place P.
     const Vec2 rest(car.width, y2);
-    m_pPlayer->runAction(
-        Sequence::create({MoveTo::create(0.1f, Vec2(-car.width / 2, y2)), MoveTo::create(1.1f, rest)}));
 
     // 7. Smoke of a damaged car.
     if (RefPtr<ParticleSystem> smoke = ParticleSystem::createSmoke()) {

@@ -39,7 +39,7 @@ float PlayerCar::laneHeight(int k, float carHeight)
            carHeight / 2;
 }
 
-PlayerCar PlayerCar::build(Node* parent, float spinDegrees)
+PlayerCar PlayerCar::build(Node* parent, const char* prefix, float spinDegrees)
 {
     PlayerCar out;
     Conf* conf = Conf::getInstance();
@@ -48,6 +48,7 @@ PlayerCar PlayerCar::build(Node* parent, float spinDegrees)
         return out;
     out.body = car.get();
     car->setTag(kTag);
+    log("%s: Player sprite", prefix);
     const Size size = car->getContentSize();
     const float lane = static_cast<float>(conf->lane);
 
@@ -59,12 +60,15 @@ PlayerCar PlayerCar::build(Node* parent, float spinDegrees)
     body->setGravityEnable(false);
     body->setContactTestBitmask(PhysicsBody::kAllBits);
     body->setTag(kTag);
+    log("%s: Player body", prefix);
     car->setPhysicsBody(body.get());
+    log("%s: Player physics", prefix);
 
     // In lane 2, just off the left edge.
     const float y2 = laneHeight(2, size.height);
     car->setPosition(-size.width, y2);
     parent->addChild(car, 3);
+    log("%s: Player wheels", prefix);
 
     const std::string wheelName = "carwheel" + std::to_string(conf->playerCar) + ".png";
     const size_t row = conf->playerCar >= 0 && conf->playerCar < 4 ? static_cast<size_t>(conf->playerCar) : 0;

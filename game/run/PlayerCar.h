@@ -13,9 +13,9 @@ struct PlayerCar {
     // Tag of the car's sprite and body.
     static constexpr int kTag = 1;
 
-    // Adds the car to `parent` (z-order 3). Wheels turn `spinDegrees` every
-    // 0.2 s, or stand still when it is 0.
-    static PlayerCar build(engine::Node* parent, float spinDegrees);
+    // Adds the car to `parent` (z-order 3), logging each step under `prefix`
+    // ("GS", "TS"). Wheels turn `spinDegrees` every 0.2 s, or stand still at 0.
+    static PlayerCar build(engine::Node* parent, const char* prefix, float spinDegrees);
     // Height of the car's centre in lane k: hudFactor·hud + 1.1·k·lane + car height / 2.
     static float laneHeight(int k, float carHeight);
 };
