@@ -113,6 +113,7 @@ int main(int argc, char** argv)
     config.width = session.width();
     config.height = session.height();
     config.fullscreen = options->fullscreen;
+    config.iconFile = "icon.png";
 
     int rc = 0;
     if (options->headless) {

@@ -1,5 +1,6 @@
 #include "engine/platform/WindowBackend.h"
 
+#include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/platform/Application.h"
@@ -7,6 +8,7 @@
 #include "engine/scene/Director.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 namespace engine {
 
@@ -31,6 +33,15 @@ bool WindowBackend::init(const BackendConfig& config)
     if (!m_window) {
         log(LogLevel::Error, "Window: cannot open a window: %s", SDL_GetError());
         return false;
+    }
+    if (!config.iconFile.empty()) {
+        std::string path = FileUtils::getInstance().fullPathForFilename(config.iconFile);
+        if (SDL_Surface* icon = path.empty() ? nullptr : IMG_Load(path.c_str())) {
+            SDL_SetWindowIcon(m_window, icon);
+            SDL_FreeSurface(icon);
+        } else {
+            log(LogLevel::Warn, "Window: no icon %s", config.iconFile.c_str());
+        }
     }
     Uint32 rflags = SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     m_sdl = SDL_CreateRenderer(m_window, -1, rflags);

@@ -105,7 +105,7 @@ bool buildStandalone(const std::string& outDir, std::string* error) {
     std::vector<std::string> errors(jobs.size());
     parallelFor(jobs.size(), [&](size_t i) {
         // the logo is loaded before the game switches to 16-bit textures; the headers after it
-        const bool reduce = jobs[i].name != "img/logo.png";
+        const bool reduce = jobs[i].name != "img/logo.png" && jobs[i].name != "icon.png";
         writePng(renderPicture(jobs[i], reduce), outDir + "/" + jobs[i].name, &errors[i]);
     });
     for (const std::string& e : errors) {

@@ -113,6 +113,9 @@ std::vector<PictureJob> standaloneJobs() {
                    false});
     out.push_back({"img/Pebblewhirr_HeaderX2.png", 1600, 960, unit, [](Canvas& cv) { drawHeader(cv, 1); }, nullptr,
                    false});
+    // The desktop's program icon: the pizza car's shop card, square.
+    out.push_back({"icon.png", 256, 256, 256.0 / 6.0, [](Canvas& cv) { drawShopCar(cv, PlayerCar::Pizza); }, nullptr,
+                   false});
     return out;
 }
 
