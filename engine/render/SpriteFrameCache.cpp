@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -15,12 +16,14 @@ namespace engine {
 
 namespace {
 
-// "{x,y}" (also sizes "{w,h}"), spaces allowed.
+// "{x,y}" (also sizes "{w,h}"), spaces allowed. sscanf takes "inf", "nan"
+// and 1e39 too; a damaged sheet must not turn them into frames.
 std::optional<Vec2> parsePair(const char* s)
 {
     float a, b;
     char close;
-    if (std::sscanf(s, " { %f , %f %c", &a, &b, &close) == 3 && close == '}')
+    if (std::sscanf(s, " { %f , %f %c", &a, &b, &close) == 3 && close == '}' && std::isfinite(a) &&
+        std::isfinite(b))
         return Vec2(a, b);
     return std::nullopt;
 }
@@ -31,7 +34,7 @@ std::optional<Rect> parseRect(const char* s)
     float x, y, w, h;
     char c1, c2;
     if (std::sscanf(s, " { { %f , %f %c , { %f , %f %c", &x, &y, &c1, &w, &h, &c2) == 6 && c1 == '}' &&
-        c2 == '}')
+        c2 == '}' && std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h))
         return Rect(x, y, w, h);
     return std::nullopt;
 }
