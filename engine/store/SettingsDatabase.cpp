@@ -21,10 +21,19 @@ bool isDamage(int rc)
     return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT;
 }
 
+// SQLite's words, with the system's where it kept them, so that a full disk
+// reads as one and not as a bare "disk I/O error".
 std::string message(sqlite3* db, int rc)
 {
     const char* m = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    return m ? m : sqlite3_errstr(rc);
+    std::string text = m ? m : sqlite3_errstr(rc);
+    const int code = db ? sqlite3_extended_errcode(db) : rc;
+    const int sys = db ? sqlite3_system_errno(db) : 0;
+    if (sys != 0 && ((code & 0xFF) == SQLITE_IOERR || (code & 0xFF) == SQLITE_CANTOPEN))
+        text += std::string(" (") + std::strerror(sys) + ")";
+    else if (code == SQLITE_IOERR_WRITE)
+        text += " (writing to the disk failed: is it full?)";
+    return text;
 }
 
 // The first column of the first row of a query; false on error (with rc set).
@@ -153,6 +162,14 @@ SettingsDatabase::OpenResult SettingsDatabase::open(const std::string& path, Sto
             return fail((rc & 0xFF) == SQLITE_ERROR ? SQLITE_NOTADB : rc, message(m_db, rc));
     }
 
+    // A header that forbids writing (its write version is beyond what SQLite
+    // knows) is damage too, though every value can still be read.
+    if (sqlite3_db_readonly(m_db, "main") == 1) {
+        reason = "its header forbids writing";
+        close();
+        return OpenResult::ReadOnly;
+    }
+
     // WAL with synchronous=FULL: a commit is one append to the log plus one
     // fsync, so every set is durable when it returns, and a crash mid-commit
     // leaves a torn tail that recovery drops by its checksums (the old value
@@ -201,7 +218,7 @@ bool SettingsDatabase::exec(const char* sql, std::string& error)
     char* msg = nullptr;
     int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &msg);
     if (rc != SQLITE_OK) {
-        error = msg ? msg : sqlite3_errstr(rc);
+        error = message(m_db, rc);
         sqlite3_free(msg);
         return false;
     }

@@ -29,6 +29,7 @@ public:
         Ok,
         Damaged,    // not a database, corrupt, or not ours: move it aside
         Unwritable, // cannot be opened for writing: keep values in memory
+        ReadOnly,   // readable, but its header forbids writing: move it aside, keep `values`
     };
 
     ~SettingsDatabase() { close(); }

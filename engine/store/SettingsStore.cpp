@@ -11,8 +11,10 @@
 #include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -121,10 +123,16 @@ struct SettingsStore::Impl {
     std::string lastFolder;
     std::string path;
     std::string movedAside;
+    size_t recovered = 0;
     int batchDepth = 0;
     bool inTransaction = false;
     SettingsDatabase db;
     StoredValues values;
+    // Keys set in the open transaction, and keys whose value in memory could
+    // not be saved yet (a full disk): they are saved again by the next save
+    // that works, so nothing set while the disk was full is lost.
+    std::vector<std::string> batchKeys;
+    std::set<std::string> unsaved;
 
     bool openLocked(const std::string& folder);
     void closeLocked();
@@ -136,7 +144,68 @@ struct SettingsStore::Impl {
     void runInMemory(const std::string& where, const std::string& why);
     const StoredValue* find(const std::string& key, StoredKind kind);
     void set(const std::string& key, StoredValue value);
+    bool carryOver(const StoredValues& rescued, std::string& error);
+    void saveFailed(const std::string& what, const std::string& error, const std::vector<std::string>& keys);
+    void saveWorked();
+    void commitOpenTransaction(const char* what);
 };
+
+// One line when saving starts to fail, none for the failures after it.
+void SettingsStore::Impl::saveFailed(const std::string& what, const std::string& error,
+                                     const std::vector<std::string>& keys)
+{
+    if (unsaved.empty())
+        log(LogLevel::Error,
+            "Store: could not save %s: %s; progress is kept in memory and saved as soon as saving works again",
+            what.c_str(), error.c_str());
+    unsaved.insert(keys.begin(), keys.end());
+}
+
+// After a save that worked, the values that could not be saved before.
+void SettingsStore::Impl::saveWorked()
+{
+    if (unsaved.empty() || !persistent || inTransaction)
+        return;
+    std::string error;
+    for (auto it = unsaved.begin(); it != unsaved.end();) {
+        auto v = values.find(*it);
+        if (v != values.end() && !db.write(*it, v->second, error))
+            return; // still no room; the next save tries again
+        it = unsaved.erase(it);
+    }
+    log(LogLevel::Info, "Store: saving works again; every value is saved");
+}
+
+void SettingsStore::Impl::commitOpenTransaction(const char* what)
+{
+    inTransaction = false;
+    std::string error;
+    if (db.commit(error)) {
+        batchKeys.clear();
+        saveWorked();
+        return;
+    }
+    db.rollback();
+    saveFailed(what, error, batchKeys);
+    batchKeys.clear();
+}
+
+// The values of a file that could be read but not written, into the new one.
+bool SettingsStore::Impl::carryOver(const StoredValues& rescued, std::string& error)
+{
+    if (!db.begin(error))
+        return false;
+    for (const auto& [key, value] : rescued)
+        if (!db.write(key, value, error)) {
+            db.rollback();
+            return false;
+        }
+    if (!db.commit(error)) {
+        db.rollback();
+        return false;
+    }
+    return true;
+}
 
 void SettingsStore::Impl::runInMemory(const std::string& where, const std::string& why)
 {
@@ -155,6 +224,7 @@ bool SettingsStore::Impl::openLocked(const std::string& requested)
     lastFolderSet = true;
     open = true;
     movedAside.clear();
+    recovered = 0;
     std::string folder = requested.empty() ? defaultDataFolder() : requested;
     if (folder.empty()) {
         path.clear();
@@ -170,18 +240,32 @@ bool SettingsStore::Impl::openLocked(const std::string& requested)
         runInMemory(folder, error);
         return false;
     }
-    // A damaged file gets one move aside and one fresh start.
+    // A damaged file gets one move aside and one fresh start; what could
+    // still be read of it goes into the fresh file.
+    StoredValues rescued;
     for (int attempt = 0; attempt < 2; ++attempt) {
         values.clear();
         auto result = db.open(path, values, error);
         if (result == SettingsDatabase::OpenResult::Ok) {
             persistent = true;
+            if (!rescued.empty()) {
+                std::string carryError;
+                if (carryOver(rescued, carryError))
+                    recovered = rescued.size();
+                else
+                    log(LogLevel::Error, "Store: could not carry the old values over: %s", carryError.c_str());
+                values = std::move(rescued);
+            }
             log(LogLevel::Debug, "Store: %zu values in %s", values.size(), path.c_str());
             return true;
         }
+        if (result == SettingsDatabase::OpenResult::ReadOnly)
+            rescued = std::move(values);
         values.clear();
         if (result == SettingsDatabase::OpenResult::Unwritable || attempt == 1) {
             runInMemory(path, error);
+            if (values.empty())
+                values = std::move(rescued);
             return false;
         }
         std::string moveError;
@@ -191,8 +275,10 @@ bool SettingsStore::Impl::openLocked(const std::string& requested)
             return false;
         }
         movedAside = target;
-        log(LogLevel::Error, "Store: %s was damaged (%s); moved it to %s and starting with defaults", path.c_str(),
-            error.c_str(), target.c_str());
+        const std::string next =
+            rescued.empty() ? "starting with defaults" : "carrying its " + std::to_string(rescued.size()) + " values over";
+        log(LogLevel::Error, "Store: %s was damaged (%s); moved it to %s and %s", path.c_str(), error.c_str(),
+            target.c_str(), next.c_str());
         if (!prepareFile(path, error)) {
             runInMemory(folder, error);
             return false;
@@ -203,13 +289,14 @@ bool SettingsStore::Impl::openLocked(const std::string& requested)
 
 void SettingsStore::Impl::closeLocked()
 {
-    if (inTransaction) {
-        std::string error;
-        if (!db.commit(error)) {
-            log(LogLevel::Error, "Store: could not save the open batch: %s", error.c_str());
-            db.rollback();
-        }
-    }
+    if (inTransaction)
+        commitOpenTransaction("the open batch");
+    // A last try for what a full disk kept from being saved.
+    saveWorked();
+    if (!unsaved.empty())
+        log(LogLevel::Error, "Store: %zu values could not be saved before closing", unsaved.size());
+    unsaved.clear();
+    batchKeys.clear();
     inTransaction = false;
     batchDepth = 0;
     db.close();
@@ -235,10 +322,18 @@ const StoredValue* SettingsStore::Impl::find(const std::string& key, StoredKind 
 void SettingsStore::Impl::set(const std::string& key, StoredValue value)
 {
     ensureOpen();
-    std::string error;
-    if (persistent && !db.write(key, value, error))
-        log(LogLevel::Error, "Store: could not save \"%s\": %s", key.c_str(), error.c_str());
     values[key] = std::move(value);
+    if (!persistent)
+        return;
+    std::string error;
+    if (!db.write(key, values[key], error)) {
+        saveFailed("\"" + key + "\"", error, {key});
+        return;
+    }
+    if (inTransaction)
+        batchKeys.push_back(key);
+    else
+        saveWorked();
 }
 
 SettingsStore& SettingsStore::getInstance()
@@ -288,6 +383,12 @@ std::string SettingsStore::getMovedAsidePath() const
 {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->movedAside;
+}
+
+size_t SettingsStore::getRecoveredValueCount() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->recovered;
 }
 
 std::string SettingsStore::defaultDataFolder()
@@ -373,12 +474,7 @@ void SettingsStore::commitBatch()
     }
     if (--m_impl->batchDepth > 0 || !m_impl->inTransaction)
         return;
-    m_impl->inTransaction = false;
-    std::string error;
-    if (!m_impl->db.commit(error)) {
-        log(LogLevel::Error, "Store: could not save a batch: %s", error.c_str());
-        m_impl->db.rollback();
-    }
+    m_impl->commitOpenTransaction("a batch");
 }
 
 } // namespace engine

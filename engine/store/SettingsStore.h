@@ -11,8 +11,10 @@ namespace engine {
 //
 // Bad input never stops the game: a value stored under another type reads as
 // the default (with a log line); a damaged database is moved aside under a
-// timestamped name, never deleted, and the game starts with defaults; an
-// unwritable folder keeps the values in memory and says so once.
+// timestamped name, never deleted, and the game starts with defaults (or with
+// its values, when they can still be read); an unwritable folder keeps the
+// values in memory and says so once. A save that fails (a full disk) is said
+// once; the value stays in memory and is saved with the next save that works.
 class SettingsStore {
 public:
     static SettingsStore& getInstance();
@@ -29,6 +31,9 @@ public:
     std::string getDatabasePath() const;
     // Where the last damaged database was moved to by open(); "" if none was.
     std::string getMovedAsidePath() const;
+    // How many values open() carried over from that file into the new one (a
+    // file SQLite could read but not write); 0 when it started with defaults.
+    size_t getRecoveredValueCount() const;
     // $XDG_DATA_HOME/dravello, else ~/.local/share/dravello.
     static std::string defaultDataFolder();
     // The file's name inside the folder.
