@@ -8,6 +8,8 @@
 #include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
+#include "engine/store/SettingsStore.h"
+#include "engine/ui/MessageBox.h"
 #include "game/menus/MainScreen.h"
 #include "game/state/Conf.h"
 
@@ -19,6 +21,25 @@ const char* const kEffects[] = {"audio/pass1.mp3",  "audio/pass2.mp3",  "audio/p
                                 "audio/crash1.mp3", "audio/crash2.mp3", "audio/crash3.mp3", "audio/cash.mp3",
                                 "audio/carengine.mp3", "audio/fire.mp3"};
 const char* const kMusic = "audio/music.mp3";
+
+// Told once, at start: a save that could not be read (kept beside the new
+// one), or a folder where nothing can be saved this session.
+void noticeStoreTrouble()
+{
+    SettingsStore& store = SettingsStore::getInstance();
+    const std::string moved = store.getMovedAsidePath();
+    if (!moved.empty() && store.getRecoveredValueCount() > 0)
+        messageBox("The file with your saved progress was damaged; everything in it was read and saved anew.\n"
+                   "The damaged file is kept as " + moved + ".",
+                   "Dravello");
+    else if (!moved.empty())
+        messageBox("Your saved progress could not be read, so the game starts afresh.\n"
+                   "The damaged file is kept as " + moved + ".",
+                   "Dravello");
+    else if (!store.isPersistent())
+        messageBox("Your progress cannot be saved on this device: it will be lost when the game closes.",
+                   "Dravello");
+}
 } // namespace
 
 RefPtr<Scene> BootScreen::createScene()
@@ -57,6 +78,7 @@ bool BootScreen::init()
     if (!conf->getDefaults())
         log("BS: Error");
     log("BS: Conf ncash,%d", conf->cash);
+    noticeStoreTrouble();
 
     // 4. The logo fills the screen's height.
     Size visible = director.getVisibleSize();
