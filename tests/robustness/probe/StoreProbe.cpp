@@ -12,10 +12,11 @@
 //   X                                    ROLLBACK done
 //   w <n>                                the n-th write into a -wal file starts
 //   T <n>                                the n-th -wal write is torn: half written, then SIGKILL
+//   S <n>                                stopped after the n-th failure
 //
 // DRAVELLO_PROBE_TEAR_WAL_WRITE=N tears the N-th -wal write and kills the
-// process; DRAVELLO_PROBE_STOP_ON_FAILURE=1 stops the process (SIGSTOP) after
-// a settings write or a commit that failed, so that a test can act on it.
+// process; DRAVELLO_PROBE_STOP_ON_FAILURE=N stops the process (SIGSTOP) after
+// the N-th settings write or commit that failed, so that a test can act on it.
 #include <sqlite3.h>
 
 #include <dlfcn.h>
@@ -84,8 +85,15 @@ bool isSettingsWrite(sqlite3_stmt* st)
 
 void stopOnFailure()
 {
-    if (std::getenv("DRAVELLO_PROBE_STOP_ON_FAILURE"))
+    static long failures = 0;
+    static const long stopAt = [] {
+        const char* v = std::getenv("DRAVELLO_PROBE_STOP_ON_FAILURE");
+        return v ? std::atol(v) : 0L;
+    }();
+    if (++failures == stopAt) {
+        record("S\t" + std::to_string(failures));
         ::raise(SIGSTOP);
+    }
 }
 
 template <class F>

@@ -44,8 +44,8 @@ LauncherProcess::LauncherProcess(const LaunchSpec& spec)
         cenv.push_back(e.data());
     cenv.push_back(nullptr);
 
-    int logFd = ::open(spec.logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (logFd < 0)
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return;
     rlimit limit{};
     if (spec.fileSizeLimit) {
@@ -57,8 +57,8 @@ LauncherProcess::LauncherProcess(const LaunchSpec& spec)
 
     m_pid = ::fork();
     if (m_pid == 0) {
-        ::dup2(logFd, 1);
-        ::dup2(logFd, 2);
+        ::dup2(pipeFds[1], 1);
+        ::dup2(pipeFds[1], 2);
         ::setpgid(0, 0);
         if (spec.fileSizeLimit) {
             // A real full disk says ENOSPC; a size limit would kill by signal instead.
@@ -70,13 +70,36 @@ LauncherProcess::LauncherProcess(const LaunchSpec& spec)
         ::execve(cargv[0], cargv.data(), cenv.data());
         ::_exit(127);
     }
-    ::close(logFd);
+    ::close(pipeFds[1]);
+    const int readFd = pipeFds[0];
+    if (m_pid < 0) {
+        ::close(readFd);
+        return;
+    }
+    m_reader = std::thread([this, readFd] {
+        char buf[16384];
+        ssize_t n;
+        while ((n = ::read(readFd, buf, sizeof buf)) > 0) {
+            std::lock_guard lock(m_logMutex);
+            m_log.append(buf, static_cast<size_t>(n));
+        }
+        ::close(readFd);
+    });
+}
+
+void LauncherProcess::finishLog()
+{
+    if (m_reader.joinable())
+        m_reader.join();
+    if (!m_logFile.empty())
+        settingsfile::writeBytes(m_logFile, log());
 }
 
 LauncherProcess::~LauncherProcess()
 {
     if (m_pid > 0 && !m_done)
         kill();
+    finishLog();
 }
 
 bool LauncherProcess::poll(bool block, std::chrono::milliseconds timeout, bool untilStopped)
@@ -94,6 +117,7 @@ bool LauncherProcess::poll(bool block, std::chrono::milliseconds timeout, bool u
             m_exited = WIFEXITED(status);
             m_exitCode = m_exited ? WEXITSTATUS(status) : -1;
             m_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+            finishLog();
             return !untilStopped;
         }
         if (!block || std::chrono::steady_clock::now() >= deadline)
@@ -126,7 +150,11 @@ void LauncherProcess::kill()
     poll(true, std::chrono::seconds(30), false);
 }
 
-std::string LauncherProcess::log() const { return settingsfile::readBytes(m_logFile); }
+std::string LauncherProcess::log() const
+{
+    std::lock_guard lock(m_logMutex);
+    return m_log;
+}
 
 std::string LauncherProcess::describe() const
 {

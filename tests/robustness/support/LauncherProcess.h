@@ -3,17 +3,20 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
-// The real desktop program as a child process, headless, with its stderr (the
-// game's log) in a file. Optionally preloads the store probe, limits the size
-// of files it may write, or runs it as another user.
+// The real desktop program as a child process, headless, its stdout and
+// stderr (the game's log) read through a pipe, which no file-size limit
+// touches. Optionally preloads the store probe, limits the size of files it
+// may write, or runs it as another user.
 struct LaunchSpec {
     std::vector<std::string> args;          // after the program name
     std::vector<std::string> env;           // extra NAME=value entries
-    std::string logFile;                    // stderr and stdout go here
+    std::string logFile;                    // a copy of the log is left here, if given
     bool probe = false;                     // preload the store probe
     std::optional<long long> fileSizeLimit; // RLIMIT_FSIZE in bytes; SIGXFSZ ignored
     std::optional<uid_t> user;              // run as this user (and its group) when root
@@ -53,8 +56,12 @@ public:
 
 private:
     bool poll(bool block, std::chrono::milliseconds timeout, bool untilStopped);
+    void finishLog();
 
     pid_t m_pid = -1;
+    std::thread m_reader;
+    mutable std::mutex m_logMutex;
+    std::string m_log;
     bool m_done = false, m_exited = false;
     int m_exitCode = -1, m_signal = 0;
     std::string m_logFile;
