@@ -20,7 +20,7 @@ struct BackendConfig {
     int height = 720;
     bool fullscreen = false;
     bool vsync = true;
-    std::string iconFile; // a picture for the window's icon, found through FileUtils
+    std::string iconFile = std::string(); // a picture for the window's icon, found through FileUtils
 };
 
 // Where frames are drawn and input comes from: a window, or memory.
