@@ -93,6 +93,8 @@ void bench::printTraces()
     g_tracing = was;
 }
 
+void bench::clearTraces() { g_traceCount = 0; }
+
 void* operator new(std::size_t size)
 {
     if (void* p = counted(size))

@@ -21,5 +21,6 @@ constexpr int kMaxTraces = 8;
 void armTraces(bool on);
 // Prints the kept stacks to stderr and forgets them.
 void printTraces();
+void clearTraces();
 
 } // namespace bench

@@ -62,7 +62,7 @@ struct Options {
 // What happened in a frame, as seen from outside the run.
 enum Kind : unsigned {
     kSpawn = 1u << 0,   // a car, a person or the box put on the street
-    kPickup = 1u << 1,  // a contact began, or coins or lives changed
+    kPickup = 1u << 1,  // a contact began; coins, lives, crash immunity or attack mode changed
     kText = 1u << 2,    // a HUD text changed (coins, distance, messages)
     kRevive = 1u << 3,  // the revive question is up or was answered
     kLogLine = 1u << 4, // the game wrote a log line (a traffic break, a lane redraw)
@@ -85,7 +85,7 @@ struct FrameRecord {
 struct Snapshot {
     uint32_t trafficTag = 0, carIdx = 0, peopleIdx = 0;
     uint32_t coins = 0, lives = 0, pizzas = 0;
-    bool revive = false, finished = false;
+    bool revive = false, finished = false, hit = false, attack = false;
     float boxX = 0;
     std::vector<char> visible; // cars, people, clouds, box, coin bag
     std::string money, intel, meter;
@@ -99,6 +99,8 @@ struct Snapshot {
         pizzas = run.getPizzas();
         revive = run.isReviveScreenShown();
         finished = run.isFinished();
+        hit = run.isHit();
+        attack = run.isAttack();
         const ObjectCreator* f = run.getFactory();
         carIdx = f->getCarIdx();
         peopleIdx = f->getPeopleIdx();
@@ -123,7 +125,7 @@ unsigned compare(const Snapshot& a, const Snapshot& b)
     unsigned k = 0;
     if (a.trafficTag != b.trafficTag || a.carIdx != b.carIdx || a.peopleIdx != b.peopleIdx || b.boxX > a.boxX + 1)
         k |= kSpawn;
-    if (a.coins != b.coins || a.lives != b.lives || a.pizzas != b.pizzas)
+    if (a.coins != b.coins || a.lives != b.lives || a.pizzas != b.pizzas || a.hit != b.hit || a.attack != b.attack)
         k |= kPickup;
     if (a.money != b.money || a.intel != b.intel || a.meter != b.meter || a.intelVisible != b.intelVisible)
         k |= kText;
@@ -238,7 +240,7 @@ public:
                     bench::printTraces();
                     ++m_explained;
                 } else {
-                    bench::printTraces(); // forget them
+                    bench::clearTraces();
                 }
             }
             if (recordAll || draw)

@@ -50,6 +50,23 @@ void StreetPlanner::Path::range(float a, float b, float& lo, float& hi) const
     }
 }
 
+float StreetPlanner::Change::at(float t) const
+{
+    if (t <= start)
+        return y0;
+    if (t >= start + frames)
+        return y0 + dy;
+    return y0 + dy * (t - start) / frames;
+}
+
+void StreetPlanner::Change::range(float a, float b, float& lo, float& hi) const
+{
+    // One ramp only climbs or only falls.
+    const float ya = at(a), yb = at(b);
+    lo = std::min(ya, yb);
+    hi = std::max(ya, yb);
+}
+
 // --- planning ----------------------------------------------------------------------------------
 
 void StreetPlanner::prepare(const Street& street)
@@ -75,13 +92,18 @@ void StreetPlanner::prepare(const Street& street)
         if (t.kind == ThingKind::Traffic)
             reach += m_tuning.marginX;
         const float dx = t.x - street.carX;
-        Window w{horizon + 1, -1};
+        Window w{horizon + 1, -1, t.y, t.halfH + street.carHalfH, t.kind};
+        if (t.kind == ThingKind::Traffic)
+            w.band += m_tuning.marginY;
         if (std::fabs(t.vx) < 1e-4f) {
-            if (std::fabs(dx) < reach)
-                w = {0, horizon};
+            if (std::fabs(dx) < reach) {
+                w.in = 0;
+                w.out = horizon;
+            }
         } else {
             const float a = (-reach - dx) / t.vx, b = (reach - dx) / t.vx;
-            w = {std::max(std::floor(std::min(a, b)) + 1, 0.f), std::min(std::ceil(std::max(a, b)) - 1, horizon)};
+            w.in = std::max(std::floor(std::min(a, b)) + 1, 0.f);
+            w.out = std::min(std::ceil(std::max(a, b)) - 1, horizon);
         }
         m_windows.push_back(w);
         if (w.in <= w.out)
@@ -89,7 +111,8 @@ void StreetPlanner::prepare(const Street& street)
     }
 }
 
-float StreetPlanner::score(const Path& path, float a, float b, const std::vector<int>& things) const
+template <class P>
+float StreetPlanner::score(const P& path, float a, float b, const std::vector<int>& things) const
 {
     const Street& s = *m_street;
     const float horizon = stepTime(m_steps);
@@ -99,23 +122,20 @@ float StreetPlanner::score(const Path& path, float a, float b, const std::vector
         const float from = std::max(a, w.in), to = std::min(b, w.out);
         if (from > to || from >= b)
             continue;
-        const Thing& t = s.things[static_cast<size_t>(i)];
-        float band = t.halfH + s.carHalfH;
         // Sooner is surer, for good and bad alike.
         const float soon = 1 - from / horizon;
-        const bool harmless = t.kind == ThingKind::Traffic && from < static_cast<float>(s.harmlessFrames);
-        if (t.kind == ThingKind::Traffic && !harmless) {
-            band += m_tuning.marginY;
+        const bool traffic = w.kind == ThingKind::Traffic;
+        if (traffic && from >= static_cast<float>(s.harmlessFrames)) {
             float lo, hi;
             path.range(from, to, lo, hi);
-            if (hi >= t.y - band && lo <= t.y + band)
+            if (hi >= w.y - w.band && lo <= w.y + w.band)
                 worth -= m_tuning.crash * (1 + soon);
             continue;
         }
         // A pickup happens where the thing first comes level with the car.
-        if (w.in < a || w.in >= b || std::fabs(path.at(w.in) - t.y) > band)
+        if (w.in < a || w.in >= b || std::fabs(path.at(w.in) - w.y) > w.band)
             continue;
-        switch (t.kind) {
+        switch (w.kind) {
         case ThingKind::Traffic: worth += s.trafficPays ? m_tuning.wreck : 0; break;
         case ThingKind::Customer: worth += m_tuning.customer * (0.7f + 0.3f * soon); break;
         case ThingKind::Box: worth += m_tuning.box * (0.7f + 0.3f * soon); break;
@@ -132,17 +152,15 @@ void StreetPlanner::findBoxes()
     const int span = frames + change + 1;
 
     // Traffic level with the car, frame by frame and lane by lane.
-    std::array<std::vector<unsigned char>, kLanes> level;
+    auto& level = m_level;
     for (int l = 0; l < kLanes; ++l)
         level[static_cast<size_t>(l)].assign(static_cast<size_t>(span), 0);
     for (int i : m_active) {
-        const Thing& t = s.things[static_cast<size_t>(i)];
-        if (t.kind != ThingKind::Traffic)
-            continue;
         const Window& w = m_windows[static_cast<size_t>(i)];
-        const float band = t.halfH + s.carHalfH + m_tuning.marginY;
+        if (w.kind != ThingKind::Traffic)
+            continue;
         for (int l = 1; l <= kLanes; ++l) {
-            if (std::fabs(restY(l) - t.y) > band)
+            if (std::fabs(restY(l) - w.y) > w.band)
                 continue;
             auto& row = level[static_cast<size_t>(l - 1)];
             for (int f = static_cast<int>(w.in); f <= static_cast<int>(w.out) && f < span; ++f)
@@ -189,7 +207,6 @@ void StreetPlanner::plan()
     const Street& s = *m_street;
     const float change = std::max(s.changeFrames, 1.f);
     const int moveSteps = stepsFor(change);
-    auto terminal = [&](int lane) { return lane == 2 || lane == 3 ? m_tuning.middleLane : 0.f; };
 
     // Each step looks only at the things whose windows it can reach.
     m_stepThings.resize(static_cast<size_t>(m_steps));
@@ -206,8 +223,7 @@ void StreetPlanner::plan()
     findBoxes();
 
     m_worth.resize(static_cast<size_t>(m_steps) + 1);
-    for (int l = 1; l <= kLanes; ++l)
-        m_worth[static_cast<size_t>(m_steps)][static_cast<size_t>(l - 1)] = terminal(l);
+    m_worth[static_cast<size_t>(m_steps)].fill(0);
 
     // Backwards over the steps: rest a step in the lane, or change lanes and
     // take the next decision where the change has landed.
@@ -217,9 +233,7 @@ void StreetPlanner::plan()
         auto& here = m_worth[static_cast<size_t>(j)];
         const std::vector<int>& things = m_stepThings[static_cast<size_t>(j)];
         for (int from = 1; from <= kLanes; ++from) {
-            Path rest;
-            rest.y0 = restY(from);
-            float best = score(rest, t0, stepTime(j + 1), things) +
+            float best = score(Rest{restY(from)}, t0, stepTime(j + 1), things) +
                          m_worth[static_cast<size_t>(j) + 1][static_cast<size_t>(from - 1)];
             const auto& boxed = m_boxed[static_cast<size_t>(from - 1)];
             for (int f = j * m_step; f < (j + 1) * m_step && f < static_cast<int>(boxed.size()); ++f)
@@ -227,9 +241,7 @@ void StreetPlanner::plan()
             for (int to = 1; to <= kLanes; ++to) {
                 if (to == from)
                     continue;
-                Path p;
-                p.y0 = restY(from);
-                p.add(t0, t0 + change, restY(to) - restY(from));
+                const Change p{restY(from), t0, change, restY(to) - restY(from)};
                 const float v = score(p, t0, stepTime(landed), things) -
                                 m_tuning.tap * static_cast<float>(std::abs(to - from)) +
                                 m_worth[static_cast<size_t>(landed)][static_cast<size_t>(to - 1)];

@@ -41,13 +41,12 @@ struct Street {
 
 struct PlannerTuning {
     int horizon = 140;         // frames looked ahead: every car that can arrive in them is on screen
-    int step = 1;              // frames between the plan's decisions
+    int step = 3;              // frames between the plan's later decisions (the first is this frame)
     float crash = 1000;        // a lost life, weighted up the sooner it comes
     float customer = 25;       // a pizza sold
     float box = 40;            // a surprise box
     float wreck = 8;           // a car wrecked in attack mode
     float tap = 0.5f;          // per lane changed, so the car does not fidget
-    float middleLane = 3;      // lanes 2 and 3 at the end of the look-ahead leave room to dodge both ways
     float boxedIn = 12;        // per frame in a lane with no way out, once unseen traffic can come:
                                // about the chance of a new car there times a crash
     float marginX = 1;         // extra width of traffic, units
@@ -86,15 +85,30 @@ private:
         // Lowest and highest height on the whole frames of [a, b] (a, b whole).
         void range(float a, float b, float& lo, float& hi) const;
     };
-    // The whole frames in which a thing's body overlaps the car's along x.
+    // Resting in a lane, and one lane change from rest: the plan's two moves.
+    struct Rest {
+        float y;
+        float at(float) const { return y; }
+        void range(float, float, float& lo, float& hi) const { lo = hi = y; }
+    };
+    struct Change {
+        float y0, start, frames, dy;
+        float at(float t) const;
+        void range(float a, float b, float& lo, float& hi) const;
+    };
+    // A thing as the plan sees it: the whole frames in which its body
+    // overlaps the car's along x, and the heights of the car that touch it.
     struct Window {
         float in, out;
+        float y, band;
+        ThingKind kind;
     };
 
     void prepare(const Street& street);
     // Worth of following `path` over the frames [a, b): a crash wherever the
     // bodies meet, a pickup where the thing first comes level with the car.
-    float score(const Path& path, float a, float b, const std::vector<int>& things) const;
+    template <class P>
+    float score(const P& path, float a, float b, const std::vector<int>& things) const;
     // Worth from resting in each lane at each step to the end of the look-ahead.
     void plan();
     // Where the car could not get away from a car that has not shown up yet.
@@ -115,7 +129,8 @@ private:
     std::vector<std::vector<int>> m_stepThings; // things a change begun at each step can meet
     // Per lane, frames 0..horizon: 1 where no other lane could be reached clear of traffic.
     std::array<std::vector<unsigned char>, kLanes> m_boxed;
-    // Per lane, running count of the frames in which traffic stands level with the car.
+    // Per lane, frames 0..horizon: traffic level with the car, and its running count.
+    std::array<std::vector<unsigned char>, kLanes> m_level;
     std::array<std::vector<int>, kLanes> m_blocked;
     std::vector<std::array<float, kLanes>> m_worth; // [step][lane - 1]
 };
