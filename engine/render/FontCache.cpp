@@ -25,9 +25,26 @@ TTF_Font* FontCache::getFont(const std::string& fontFile, int pointSize)
         log(LogLevel::Error, "Label: SDL_ttf cannot start: %s", TTF_GetError());
         return nullptr;
     }
+    if (TTF_Font* f = open(fontFile, pointSize))
+        return f;
+    for (const std::string& fallback : m_fallbacks) {
+        if (fallback == fontFile)
+            continue;
+        if (TTF_Font* f = open(fallback, pointSize)) {
+            if (m_reported.insert(fontFile + " -> " + fallback).second)
+                log(LogLevel::Warn, "Label: using %s in place of %s", fallback.c_str(), fontFile.c_str());
+            return f;
+        }
+    }
+    return nullptr;
+}
+
+TTF_Font* FontCache::open(const std::string& fontFile, int pointSize)
+{
     std::string path = FileUtils::getInstance().fullPathForFilename(fontFile);
     if (path.empty()) {
-        log(LogLevel::Warn, "Label: font not found: %s", fontFile.c_str());
+        if (m_reported.insert(fontFile).second)
+            log(LogLevel::Warn, "Label: font not found: %s", fontFile.c_str());
         return nullptr;
     }
     auto key = std::make_pair(path, pointSize);
@@ -36,7 +53,8 @@ TTF_Font* FontCache::getFont(const std::string& fontFile, int pointSize)
         return it->second;
     TTF_Font* f = TTF_OpenFont(path.c_str(), pointSize);
     if (!f) {
-        log(LogLevel::Warn, "Label: cannot open font %s at size %d: %s", path.c_str(), pointSize, TTF_GetError());
+        if (m_reported.insert(path).second)
+            log(LogLevel::Warn, "Label: cannot open font %s: %s", path.c_str(), TTF_GetError());
         return nullptr;
     }
     m_fonts.emplace(key, f);

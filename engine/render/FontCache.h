@@ -3,8 +3,10 @@
 #include <SDL_ttf.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -12,15 +14,23 @@ namespace engine {
 class FontCache {
 public:
     static FontCache& getInstance();
-    // nullptr and a log line when the file is missing or not a font.
+    // A file that is missing or not a font is said once and replaced by the
+    // first fallback that opens; nullptr when none does.
     TTF_Font* getFont(const std::string& fontFile, int pointSize);
     size_t getFontCount() const { return m_fonts.size(); }
+    // Fonts to use in place of one that cannot be opened, in this order
+    // (none by default): a missing font must not take every text with it.
+    void setFallbackFonts(std::vector<std::string> fontFiles) { m_fallbacks = std::move(fontFiles); }
 
     ~FontCache();
 
 private:
     FontCache() = default;
+    TTF_Font* open(const std::string& fontFile, int pointSize);
+
     std::map<std::pair<std::string, int>, TTF_Font*> m_fonts;
+    std::vector<std::string> m_fallbacks;
+    std::set<std::string> m_reported; // unusable files already logged
 };
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/render/FontCache.h"
 #include "engine/scene/Director.h"
 #include "game/app/BootScreen.h"
 #include "game/app/ResolutionClass.h"
@@ -51,7 +52,11 @@ bool GameApp::applicationDidFinishLaunching()
     log("APPD: %s scale%f", tag, director.getContentScaleFactor());
 
     // 7. Layout values from the screen.
-    Conf::getInstance()->InitHD();
+    Conf* conf = Conf::getInstance();
+    conf->InitHD();
+    // Either game font stands in for the other if one cannot be opened, so
+    // that texts such as "Exit" never vanish.
+    FontCache::getInstance().setFallbackFonts({conf->titleFont, conf->textFont});
 
     // 8. The first scene.
     director.runWithScene(BootScreen::createScene());
