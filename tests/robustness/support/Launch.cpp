@@ -30,6 +30,17 @@ std::string scriptPath(const std::string& name) { return std::string(DRAVELLO_RO
 
 std::string assetsPath() { return DRAVELLO_ROBUSTNESS_ASSETS; }
 
+void linkFarm(const fs::path& from, const fs::path& to)
+{
+    fs::create_directories(to);
+    for (const auto& e : fs::directory_iterator(from)) {
+        if (e.is_directory())
+            linkFarm(e.path(), to / e.path().filename());
+        else
+            fs::create_symlink(e.path(), to / e.path().filename());
+    }
+}
+
 std::string clockAfterDays(int days)
 {
     using namespace std::chrono;

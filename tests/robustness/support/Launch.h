@@ -26,6 +26,10 @@ std::string scriptPath(const std::string& name);
 // The generated assets of the build.
 std::string assetsPath();
 
+// A copy of the folder `from` made of links, in which one file can be
+// replaced without touching the original.
+void linkFarm(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // "2026-03-01T10:00" plus `days`.
 std::string clockAfterDays(int days);
 
