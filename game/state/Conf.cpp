@@ -58,6 +58,34 @@ int32_t loadIndex(const char* key, int32_t current, int32_t rows)
     return stored;
 }
 
+// Coins load as stored, even below 0 (every purchase checks that they reach
+// the price, so nothing can be bought until runs bring them up); more than
+// kMaxCash are held there, so that what a run or a reward adds never
+// overflows.
+constexpr int32_t kMaxCash = 999999999;
+
+int32_t loadCash(int32_t current)
+{
+    const int stored = store().getIntegerForKey("Cash", current);
+    if (stored > kMaxCash) {
+        engine::log(LogLevel::Warn, "Conf: Cash %d is above %d, using %d", stored, kMaxCash, kMaxCash);
+        return kMaxCash;
+    }
+    return stored;
+}
+
+// A negative high score would beat every distance compared unsigned, so no
+// new one could ever be stored: it reads as 0.
+int32_t loadHighScore(int32_t current)
+{
+    const int stored = store().getIntegerForKey("HighScore", current);
+    if (stored < 0) {
+        engine::log(LogLevel::Warn, "Conf: HighScore %d is negative, using 0", stored);
+        return 0;
+    }
+    return stored;
+}
+
 } // namespace
 
 Conf* Conf::getInstance()
@@ -87,8 +115,12 @@ bool Conf::getDefaults()
     musicOn = s.getBoolForKey("SoundMusic", musicOn);
     tutorialWatched = s.getBoolForKey("TutorialWatched", tutorialWatched);
 
-    cash = s.getIntegerForKey("Cash", cash);
-    highScore = s.getIntegerForKey("HighScore", highScore);
+    // A value of another type (text where a number belongs) reads as the
+    // default, with a log line from the store.
+    cash = loadCash(cash);
+    highScore = loadHighScore(highScore);
+    // A streak outside 0 to 28 starts again when the reward board opens; a
+    // day or month that no calendar has only means no reward yesterday.
     goodieNr = s.getIntegerForKey("GoodieNr", goodieNr);
     goodieDate = s.getIntegerForKey("GoodieDate", goodieDate);
     goodieMonth = s.getIntegerForKey("GoodieMonth", goodieMonth);
