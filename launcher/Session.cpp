@@ -1,10 +1,13 @@
 #include "Session.h"
 
+#include "autopilot/Autopilot.h"
+
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/store/SettingsStore.h"
+#include "game/run/GameScene.h"
 #include "game/state/Clock.h"
 #include "game/state/Conf.h"
 
@@ -22,7 +25,6 @@
 
 using namespace engine;
 
-std::function<std::string()> Session::runStateJson;
 
 namespace {
 
@@ -81,7 +83,13 @@ std::string className(const void* obj, const std::type_info& type)
 
 } // namespace
 
-Session::Session(const LaunchOptions& options) : m_options(options), m_width(options.width), m_height(options.height) {}
+Session::Session(const LaunchOptions& options) : m_options(options), m_width(options.width), m_height(options.height)
+{
+    if (options.autoplay)
+        m_autopilot = std::make_unique<autopilot::Autopilot>();
+}
+
+Session::~Session() = default;
 
 bool Session::prepare()
 {
@@ -171,6 +179,9 @@ void Session::onFrame(uint64_t frame)
     if (m_pinnedClock && frame > m_lastFrame)
         GameClock::advanceMs(static_cast<double>(frame - m_lastFrame) * 1000.0 / 60.0);
     m_lastFrame = frame;
+
+    if (m_autopilot)
+        m_autopilot->onFrame(frame);
 
     if (m_replay) {
         EventDispatcher& input = d.getEventDispatcher();
@@ -297,12 +308,30 @@ std::string Session::stateJson() const
     rows("worlds", c->worlds);
     rows("freeCoins", c->freeCoins);
     o << "}";
-    if (runStateJson) {
-        std::string run = runStateJson();
-        if (!run.empty())
-            o << ",\n  \"run\": " << run;
-    }
+    std::string run = runJson();
+    if (!run.empty())
+        o << ",\n  \"run\": " << run;
     o << "\n}\n";
+    return o.str();
+}
+
+// The counters and flags of a run on screen, or "" outside a run.
+std::string Session::runJson() const
+{
+    Scene* s = Director::getInstance().getRunningScene();
+    auto* run = s ? dynamic_cast<GameScene*>(s->getChildByTag(998)) : nullptr;
+    if (!run)
+        return {};
+    auto flag = [](bool b) { return b ? "true" : "false"; };
+    std::ostringstream o;
+    o << "{\"distance\": " << run->getDistance() << ", \"coins\": " << run->getCoins() << ", \"lives\": "
+      << run->getLives() << ", \"lane\": " << run->getLane() << ", \"pizzas\": " << run->getPizzas()
+      << ", \"streak\": " << run->getStreak() << ", \"bestStreak\": " << run->getBestStreak()
+      << ", \"interval\": " << run->getInterval() << ", \"backgroundSpeed\": " << run->getBackgroundSpeed()
+      << ", \"paused\": " << flag(run->isPaused()) << ", \"gameOver\": " << flag(run->isGameOver())
+      << ", \"resultShown\": " << flag(run->isResultShown()) << ", \"reviveShown\": "
+      << flag(run->isReviveScreenShown()) << ", \"won\": " << flag(run->isWon()) << ", \"finished\": "
+      << flag(run->isFinished()) << ", \"attack\": " << flag(run->isAttack()) << "}";
     return o.str();
 }
 

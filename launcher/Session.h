@@ -7,15 +7,21 @@
 #include "engine/platform/Backend.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 // What the launcher does around the game each frame: the pinned clock, an
 // input script, recording and replaying input, and the desktop's keys.
+namespace autopilot {
+class Autopilot;
+}
+
 class Session {
 public:
     explicit Session(const LaunchOptions& options);
+    ~Session();
 
     // Reads the script and the replay, pins the clock. False, with a message
     // on stderr, when a file cannot be read or makes no sense.
@@ -33,14 +39,13 @@ public:
     void onFrame(uint64_t frame);
     bool scriptFinished() const { return m_script && m_nextCommand >= m_script->size(); }
 
-    // Extra state for the dump, filled by whoever knows the running scene.
-    static std::function<std::string()> runStateJson;
 
 private:
     void runCommand(const ScriptCommand& c);
     void tapView(engine::Vec2 designPoint);
     bool onKey(int sdlKey, bool pressed);
     std::string stateJson() const;
+    std::string runJson() const;
 
     LaunchOptions m_options;
     engine::Backend* m_backend = nullptr;
@@ -50,6 +55,7 @@ private:
     std::optional<Recording> m_replay;
     size_t m_nextReplay = 0;
     Recording m_recording;
+    std::unique_ptr<autopilot::Autopilot> m_autopilot;
     bool m_pinnedClock = false;
     uint64_t m_lastFrame = 0;
 };

@@ -226,6 +226,9 @@ void Autopilot::finishRun(GameScene& run, uint64_t frame)
         r.revives);
     if (onRunEnded)
         onRunEnded(r);
+    // The coins of the run are paid out by now, so nothing is lost.
+    if (m_options.stopAfterRuns > 0 && m_results.size() >= static_cast<size_t>(m_options.stopAfterRuns))
+        Director::getInstance().end();
 }
 
 void Autopilot::steer(GameScene& run, uint64_t frame)

@@ -31,6 +31,7 @@ struct AutopilotOptions {
     int panelFrames = 90; // frames the result panel stays before "Exit"
     int menuFrames = 30;  // frames a menu or question stays before the bot answers
     bool steering = true; // false: only screens and questions (a baseline for the distances)
+    int stopAfterRuns = 0; // > 0: ask the program to end once this many result panels were seen
     PlannerTuning tuning;
 };
 

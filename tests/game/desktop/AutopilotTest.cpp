@@ -158,6 +158,21 @@ TEST_F(AutopilotTest, LeavesTheResultPanelAndPlaysAgain)
     EXPECT_EQ(Conf::getInstance()->cash, cash + static_cast<int32_t>(coins));
 }
 
+TEST_F(AutopilotTest, AsksTheProgramToEndAfterTheRunsItWasGiven)
+{
+    Conf::getInstance()->tutorialWatched = true;
+    AutopilotOptions options = quick(false);
+    options.stopAfterRuns = 1;
+    start(options);
+    ASSERT_TRUE(stepUntil([&] { return run() != nullptr; }, 300));
+    oil() = 0;
+    ASSERT_TRUE(stepUntil([&] { return run()->isResultShown(); }, 20000));
+    EXPECT_FALSE(Director::getInstance().isEndRequested());
+    step();
+    EXPECT_TRUE(Director::getInstance().isEndRequested());
+    EXPECT_EQ(m_bot->results().size(), 1u);
+}
+
 TEST_F(AutopilotTest, ResumesFromThePauseOverlayAndDrivesOn)
 {
     Conf::getInstance()->tutorialWatched = true;
