@@ -5,6 +5,16 @@
 
 namespace autopilot {
 
+namespace {
+constexpr int kMaxHorizon = 600; // 10 s: far beyond anything on screen
+}
+
+StreetPlanner::StreetPlanner(const PlannerTuning& tuning) : m_tuning(tuning)
+{
+    m_tuning.horizon = std::clamp(m_tuning.horizon, 1, kMaxHorizon);
+    m_tuning.step = std::clamp(m_tuning.step, 1, m_tuning.horizon);
+}
+
 // --- the car's height over time ------------------------------------------------------------
 
 void StreetPlanner::Path::add(float start, float end, float dy)
@@ -72,8 +82,13 @@ void StreetPlanner::Change::range(float a, float b, float& lo, float& hi) const
 void StreetPlanner::prepare(const Street& street)
 {
     m_street = &street;
-    m_step = std::max(m_tuning.step, 1);
-    m_steps = std::max(1, (std::max(m_tuning.horizon, 1) + m_step - 1) / m_step);
+    // A lane change lasts at least a frame and at most the look-ahead (also
+    // when the street gives nonsense such as NaN).
+    m_change = std::isfinite(street.changeFrames)
+                   ? std::clamp(street.changeFrames, 1.f, static_cast<float>(m_tuning.horizon))
+                   : 1.f;
+    m_step = m_tuning.step;
+    m_steps = (m_tuning.horizon + m_step - 1) / m_step;
     const float horizon = stepTime(m_steps);
     m_restBase = street.carY;
     m_slidesEnd = 0;
@@ -148,7 +163,7 @@ void StreetPlanner::findBoxes()
 {
     const Street& s = *m_street;
     const int frames = m_steps * m_step + 1;
-    const int change = static_cast<int>(std::ceil(std::max(s.changeFrames, 1.f)));
+    const int change = static_cast<int>(std::ceil(m_change));
     const int span = frames + change + 1;
 
     // Traffic level with the car, frame by frame and lane by lane.
@@ -204,8 +219,7 @@ int StreetPlanner::stepsFor(float frames) const
 
 void StreetPlanner::plan()
 {
-    const Street& s = *m_street;
-    const float change = std::max(s.changeFrames, 1.f);
+    const float change = m_change;
     const int moveSteps = stepsFor(change);
 
     // Each step looks only at the things whose windows it can reach.
@@ -257,7 +271,7 @@ Decision StreetPlanner::decide(const Street& street)
     prepare(street);
     plan();
     const int lane = std::clamp(street.lane, 1, kLanes);
-    const float change = std::max(street.changeFrames, 1.f);
+    const float change = m_change;
 
     Path slides;
     slides.y0 = street.carY;

@@ -63,7 +63,9 @@ class StreetPlanner {
 public:
     static constexpr int kLanes = 4;
 
-    explicit StreetPlanner(const PlannerTuning& tuning = {}) : m_tuning(tuning) {}
+    // A look-ahead outside 1..600 frames or a step outside 1..look-ahead is
+    // brought back into that range.
+    explicit StreetPlanner(const PlannerTuning& tuning = {});
 
     // What to do this frame. Moving now is chosen only when it is worth more
     // than waiting a frame, so dodges come late and customers are met exactly.
@@ -122,6 +124,7 @@ private:
     const Street* m_street = nullptr;
     int m_step = 1;
     int m_steps = 0;
+    float m_change = 1; // frames a lane change takes
     float m_restBase = 0; // where the car's body rests once the slides are done
     float m_slidesEnd = 0;
     std::vector<Window> m_windows;

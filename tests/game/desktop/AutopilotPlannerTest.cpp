@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -264,4 +265,36 @@ TEST(AutopilotPlannerTest, DodgesTowardsTheSideWithAWayOutWhenUnseenTrafficCanCo
     EXPECT_EQ(careful.lanes.at(60), 3);
     // Without the worry both sides are equal and the first (nearer) one wins.
     EXPECT_EQ(careless.lanes.at(60), 1);
+}
+
+TEST(AutopilotPlannerTest, TakesNonsenseCalmly)
+{
+    // Out-of-range tuning, a lane change of no length or NaN, and bodies at
+    // no finite place: a decision within the lanes, nothing more.
+    PlannerTuning tuning;
+    tuning.horizon = 1 << 30;
+    tuning.step = -4;
+    StreetPlanner planner(tuning);
+    EXPECT_LE(planner.tuning().horizon, 600);
+    EXPECT_GE(planner.tuning().step, 1);
+
+    Thing lost = car(2, 10);
+    lost.x = std::nanf("");
+    Thing still = car(3, 10);
+    still.vx = std::numeric_limits<float>::infinity();
+    for (float change : {0.f, -3.f, std::nanf(""), 1e9f}) {
+        Street s;
+        s.carX = kCarX;
+        s.carY = carY(2);
+        s.carHalfW = kCarHalfW;
+        s.carHalfH = kCarHalfH;
+        s.laneStep = kLane;
+        s.lane = 2;
+        s.changeFrames = change;
+        s.things = {lost, still, car(2, 20)};
+        const Decision d = planner.decide(s);
+        EXPECT_GE(d.target, 1);
+        EXPECT_LE(d.target, 4);
+        EXPECT_EQ(d.target, 2 + d.taps);
+    }
 }
