@@ -151,7 +151,10 @@ void ActionManager::compact()
     m_dirty = false;
     for (Entry* e : m_entries)
         std::erase_if(e->actions, [](auto& a) { return !a; });
+    // The list of finished entries keeps its room between frames; a release
+    // below that comes back here finds the member empty and uses its own.
     std::vector<Entry*> dead;
+    dead.swap(m_dead);
     std::erase_if(m_entries, [&](Entry* e) {
         if (e->removed || e->actions.empty()) {
             dead.push_back(e);
@@ -167,6 +170,9 @@ void ActionManager::compact()
         // Last: releasing may destroy the node, which calls back into us.
         t->release();
     }
+    dead.clear();
+    if (dead.capacity() > m_dead.capacity())
+        m_dead.swap(dead);
 }
 
 } // namespace engine

@@ -42,6 +42,7 @@ private:
     bool m_updating = false;
     bool m_dirty = false;
     std::vector<RefPtr<Action>> m_graveyard;
+    std::vector<Entry*> m_dead; // scratch of compact(), empty between calls
 };
 
 } // namespace engine

@@ -240,10 +240,10 @@ void RepeatForever::step(float dt)
     if (m_target != target || m_current != cur)
         return;
     if (cur->isDone()) {
-        // Start the next round; a zero-length body waits for the next frame.
-        RefPtr<Action> c = m_inner->clone();
-        m_current = static_cast<FiniteTimeAction*>(c.get());
-        m_current->startWithTarget(m_target);
+        // The next round restarts the same copy (a start resets every action's
+        // state), so a spinning wheel allocates nothing per round; a
+        // zero-length body waits for the next frame.
+        cur->startWithTarget(m_target);
     }
 }
 
