@@ -517,11 +517,15 @@ void GameScene::update(float dt)
             m_nNewCarbreakIt = static_cast<int32_t>(Conf::randomValueBetween(7, 17));
             m_nTrafficCounter = Conf::randomValueBetween(0, 10);
             log("GS: m_nNewCarbreakIt %d", m_nNewCarbreakIt);
-            return;
-        }
-        if (Conf::randomValueBetween(0, m_nDistance / 1000 + 5) == 2)
+            // A gap skips the rest of the frame, except on the goal's frame:
+            // skipping that one would let the run go on past 25 km.
+            if (m_nDistance % kGoalMetres != 0)
+                return;
+        } else {
+            if (Conf::randomValueBetween(0, m_nDistance / 1000 + 5) == 2)
+                spawnTraffic();
             spawnTraffic();
-        spawnTraffic();
+        }
     }
 
     // 6. People on the pavements and surprise boxes.

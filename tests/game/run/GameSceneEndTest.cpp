@@ -277,3 +277,20 @@ TEST_F(RunEndTest, SevenHeadStartsDriveToTheGoalAndWin)
     EXPECT_EQ(visibleParticleSystems(run()), 0);
     EXPECT_EQ(countEffects("audio/fire.mp3"), 0);
 }
+
+// A fresh process's run with oil for every revive: the traffic gap that the
+// generators put on the 25 000th metre must not hide the goal.
+TEST_F(RunEndTest, AGapInTheTrafficOnTheGoalFrameStillEndsTheRunThere)
+{
+    conf().shopItems.at(3).count = 999;
+    ASSERT_TRUE(startRun());
+    ASSERT_TRUE(driveUntil([&] { return run()->getDistance() == 24999; }, 26000));
+    m_log.clear();
+    ASSERT_TRUE(driveUntil([&] { return run()->getDistance() == 25000; }, 10));
+    EXPECT_TRUE(loggedPrefix("GS: m_nNewCarbreakIt ")); // the gap falls on this very frame
+    EXPECT_TRUE(run()->isFinished());
+    EXPECT_EQ(countLogged("GS: we have a winner"), 1);
+    ASSERT_TRUE(driveUntil([&] { return run()->isResultShown(); }, 300));
+    EXPECT_EQ(run()->getDistance(), 25000u);
+    EXPECT_TRUE(hasLabel(hud(), "You Won!!!"));
+}
