@@ -5,9 +5,11 @@
 
 // The driving bot's brain, free of the engine: given what is on the street
 // now (bodies, their speeds, the car and the lane changes under way) it
-// decides how many lanes to move this frame. It looks ahead a fixed number of
-// frames and plans over a grid of lane changes, weighing crashes against
-// customers and boxes.
+// decides how many lanes to move this frame. Everything on the street moves
+// in straight lines, so it looks ahead a fixed number of frames and plans
+// backwards over a grid of "rest a step" and "change lanes" moves, weighing
+// crashes against customers and boxes, and keeping out of lanes with no way
+// out once traffic it cannot see yet may come.
 namespace autopilot {
 
 enum class ThingKind { Traffic, Customer, Box };
@@ -68,7 +70,8 @@ public:
     explicit StreetPlanner(const PlannerTuning& tuning = {});
 
     // What to do this frame. Moving now is chosen only when it is worth more
-    // than waiting a frame, so dodges come late and customers are met exactly.
+    // than waiting for the plan's next step, so dodges come late (keeping the
+    // other lanes open for longer) and customers are met as they pass.
     Decision decide(const Street& street);
 
     const PlannerTuning& tuning() const { return m_tuning; }
