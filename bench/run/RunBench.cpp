@@ -3,8 +3,9 @@
 // frame's update timed without drawing, and the heap allocations of every
 // frame, sorted by what happened in it. Second pass: a new run driven to 20 km
 // without drawing, then 3000 frames (the busiest street) each updated and
-// drawn by the software renderer, with the draw calls of each. Then the peak
-// resident memory and the texture cache.
+// drawn by the software renderer, with the draw calls of each; every 100th
+// drawn frame is drawn again beside its floor, the same SDL calls sent by a
+// minimal loop. Then the peak resident memory and the texture memory.
 //
 //   bench_run [--width W] [--height H]      size of the drawn frames (1280 x 720)
 //             [--draw-from M]                metres before drawing starts (20000)
@@ -15,6 +16,7 @@
 //             [--explain N]                  stacks of allocations in up to N plain frames
 //             [--assets DIR]
 #include "AllocCounter.h"
+#include "DrawFloor.h"
 #include "RunBenchBoot.h"
 
 #include "engine/base/Log.h"
@@ -47,6 +49,8 @@ namespace {
 
 constexpr int kMaxFrames = 40000; // far beyond a whole run; a run that hangs stops here
 constexpr uint32_t kCans = 999;
+constexpr int kFloorEvery = 100; // drawn frames between floor samples
+constexpr int kFloorRepeats = 3;
 
 struct Options {
     int width = 1280, height = 720;
@@ -160,15 +164,28 @@ double peakRssMb()
     return static_cast<double>(u.ru_maxrss) / 1024.0; // KiB on Linux
 }
 
-// The texture cache's own total, from its summary line.
-double textureCacheMb(size_t& count)
+// The texture cache's own total (at the textures' pixel formats), from its
+// summary line, and what its textures hold in memory: each keeps a 32-bit CPU
+// copy (the software renderer adds a 32-bit texture for each one it draws).
+double textureCacheMb(size_t& count, double& heldMb)
 {
     const std::string info = TextureCache::getInstance().getCachedTextureInfo();
-    const size_t at = info.rfind("TextureCache: ");
     double mb = 0;
     unsigned long n = 0;
-    if (at != std::string::npos)
-        std::sscanf(info.c_str() + at, "TextureCache: %lu textures, %lf MB", &n, &mb);
+    heldMb = 0;
+    for (size_t at = 0; at < info.size();) {
+        size_t end = info.find('\n', at);
+        if (end == std::string::npos)
+            end = info.size();
+        const std::string line = info.substr(at, end - at);
+        int w = 0, h = 0;
+        const size_t rc = line.rfind(" rc=");
+        if (line.rfind("TextureCache: ", 0) == 0)
+            std::sscanf(line.c_str(), "TextureCache: %lu textures, %lf MB", &n, &mb);
+        else if (rc != std::string::npos && std::sscanf(line.c_str() + rc, " rc=%*u %d x %d", &w, &h) == 2)
+            heldMb += 4.0 * w * h / (1024.0 * 1024.0);
+        at = end + 1;
+    }
     count = n;
     return mb;
 }
@@ -223,6 +240,8 @@ public:
                 r.drawUs = std::chrono::duration<double, std::micro>(d1 - d0).count();
                 r.drawCalls = m_game.backend().getRenderer()->getLastFrameStats().drawCalls;
                 ++drawn;
+                if (drawn % kFloorEvery == 0)
+                    sampleFloor();
             }
             if (tracing)
                 bench::armTraces(false);
@@ -249,9 +268,29 @@ public:
     }
 
     const std::vector<FrameRecord>& records() const { return m_records; }
+    // Pairs of (ours, floor) milliseconds of the same frames.
+    const std::vector<std::pair<double, double>>& floorSamples() const { return m_floor; }
     bool won() const { return m_run.isWon(); }
 
 private:
+    // The frame just drawn, drawn again by us and by the floor.
+    void sampleFloor()
+    {
+        std::vector<double> ours;
+        for (int i = 0; i < kFloorRepeats; ++i) {
+            const auto t0 = Clock::now();
+            m_game.backend().drawFrame();
+            ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+        bench::startCapture();
+        m_game.backend().drawFrame();
+        bench::stopCapture();
+        const double floor =
+            bench::replayCapturedMs(m_game.backend().getRenderer()->getSDLRenderer(), kFloorRepeats);
+        std::sort(ours.begin(), ours.end());
+        m_floor.emplace_back(ours[ours.size() / 2], floor);
+    }
+
     void tapYes()
     {
         const Sprite* yes = m_run.getYes();
@@ -267,6 +306,7 @@ private:
     uint64_t m_logLines = 0;
     int m_explained = 0;
     std::vector<FrameRecord> m_records;
+    std::vector<std::pair<double, double>> m_floor;
 };
 
 GameScene* newRun(bench::HeadlessGame& game, const Options& o)
@@ -405,6 +445,15 @@ int main(int argc, char** argv)
     std::printf("  draw only      median %7.3f ms  p99 %7.3f ms  max %7.3f ms\n", median(draw),
                 percentile(draw, 0.99), maximum(draw));
     std::printf("  draw calls     median %5.0f  max %5.0f   (budget <= 10)\n", median(calls), callsMax);
+    std::vector<double> oursSampled, floorSampled;
+    for (const auto& [ours, floor] : driver.floorSamples()) {
+        oursSampled.push_back(ours);
+        floorSampled.push_back(floor);
+    }
+    const double drawFloor = median(floorSampled), drawOursSampled = median(oursSampled);
+    const double drawRatio = drawFloor > 0 ? drawOursSampled / drawFloor : 0;
+    std::printf("  floor: the same %zu frames sent straight to SDL  median %7.3f ms; ours %7.3f ms; ratio %.3f\n",
+                floorSampled.size(), drawFloor, drawOursSampled, drawRatio);
     if (!o.csv.empty()) {
         std::ofstream out(o.csv);
         out << "frame,distance,update_us,draw_us,draw_calls,allocs,kinds\n";
@@ -419,17 +468,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_run: cannot save %s\n", o.shot.c_str());
 
     size_t textures = 0;
-    const double textureMb = textureCacheMb(textures);
+    double textureHeldMb = 0;
+    const double textureMb = textureCacheMb(textures, textureHeldMb);
     const double rss = peakRssMb();
-    std::printf("memory: peak resident %.1f MB; texture cache %zu textures, %.2f MB\n", rss, textures, textureMb);
+    std::printf("memory: peak resident %.1f MB; texture cache %zu textures, %.2f MB at their pixel formats,\n"
+                "        %.1f MB in their 32-bit CPU copies (plus a 32-bit renderer texture for each one drawn)\n",
+                rss, textures, textureMb, textureHeldMb);
     game.shutdown();
 
     std::printf("result: frames=%zu update_total_s=%.3f update_median_us=%.1f update_p99_us=%.1f "
                 "update_max_us=%.1f draw_median_ms=%.3f draw_p99_ms=%.3f draw_max_ms=%.3f draw_calls_max=%.0f "
                 "allocs_drive_median=%.0f allocs_drive_max=%.0f allocs_other_median=%.0f allocs_other_max=%.0f "
-                "drive_frames=%zu peak_rss_mb=%.1f texture_mb=%.2f width=%d height=%d won=%d\n",
+                "drive_frames=%zu draw_floor_ms=%.3f draw_ratio=%.3f peak_rss_mb=%.1f texture_mb=%.2f texture_held_mb=%.1f "
+                "width=%d height=%d won=%d\n",
                 frames, updateTotalS, updateMedian, updateP99, updateMax, frameMedian, frameP99, frameMax, callsMax,
-                allocsDriveMedian, allocsDriveMax, allocsOtherMedian, allocsOtherMax, plainFrames, rss, textureMb,
+                allocsDriveMedian, allocsDriveMax, allocsOtherMedian, allocsOtherMax, plainFrames, drawFloor, drawRatio, rss, textureMb, textureHeldMb,
                 o.width, o.height, won ? 1 : 0);
     return 0;
 }
