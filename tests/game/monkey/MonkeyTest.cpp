@@ -145,7 +145,6 @@ private:
     std::map<std::string, int> m_framesIn;
     std::map<std::string, int> m_events; // sales, results, purchases, rewards, paused frames
     size_t m_deepest = 0;
-    int m_failures = 0;
     std::string m_lastAction;
 
     uint32_t pick(uint32_t n) { return n ? static_cast<uint32_t>(m_rng() % n) : 0; }
