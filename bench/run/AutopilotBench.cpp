@@ -6,6 +6,9 @@
 // the game's own time per frame.
 //
 //   bench_autopilot [runs] [WxH]      (default 50 runs at 1280x720)
+//
+// The game is deterministic, so the distances are the same on every machine
+// and in every build; about 20 s in an optimised build, some minutes in Debug.
 
 #include "launcher/autopilot/Autopilot.h"
 
@@ -184,6 +187,10 @@ int main(int argc, char** argv)
     std::printf("floor (never steering, %d runs): median %.0f m; bot/floor %.1fx\n", kIdleRuns, idleMedian,
                 idleMedian > 0 ? median(d) / idleMedian : 0.0);
     std::printf("per frame: bot %.2f us, game update %.2f us\n", botUs, gameUs);
+#ifndef NDEBUG
+    // The distances are the same in every build; only the times differ.
+    std::printf("(an unoptimised build: the times say little)\n");
+#endif
     std::printf("result: runs=%zu median_m=%.0f min_m=%u max_m=%u mean_m=%.0f over_5km=%ld wins=%ld "
                 "floor_median_m=%.0f bot_us_per_frame=%.2f game_us_per_frame=%.2f\n",
                 d.size(), median(d), *minIt, *maxIt, mean, over5, wins, idleMedian, botUs, gameUs);
