@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/input/KeyCode.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
@@ -162,12 +163,19 @@ void Autopilot::onRunFrame(GameScene& run, uint64_t frame)
 
     switch (m_screenState) {
     case kPaused:
-        if (waited(frame, m_options.menuFrames))
+        if (!waited(frame, m_options.menuFrames))
+            return;
+        if (m_leaving) {
+            if (!m_resultTaken)
+                finishRun(run, frame, true);
+            tapNode(run.getExitLabel());
+        } else {
             tapNode(run.getResumeLabel());
+        }
         return;
     case kResult:
         if (!m_resultTaken)
-            finishRun(run, frame);
+            finishRun(run, frame, false);
         if (waited(frame, m_options.panelFrames) && run.getExitLabel() && run.getExitLabel()->isVisible())
             tapNode(run.getExitLabel());
         return;
@@ -190,6 +198,14 @@ void Autopilot::onRunFrame(GameScene& run, uint64_t frame)
         m_moves.clear();
         m_restKnown = false;
     }
+    if (m_options.leaveAfterMetres > 0 && run.getDistance() >= m_options.leaveAfterMetres && !m_leaving) {
+        // Any key opens the pause overlay; its "Exit" then leaves the run.
+        m_leaving = true;
+        EventDispatcher& input = Director::getInstance().getEventDispatcher();
+        input.keyPressed(kKeyBack);
+        input.keyReleased(kKeyBack);
+        return;
+    }
     if (m_options.steering)
         steer(run, frame);
 }
@@ -202,6 +218,7 @@ void Autopilot::beginRun(GameScene& run, uint64_t frame)
     m_resultTaken = false;
     m_revives = 0;
     m_reviving = false;
+    m_leaving = false;
     m_restKnown = false;
     m_moves.clear();
     m_wasAttack = m_wasHit = false;
@@ -210,7 +227,7 @@ void Autopilot::beginRun(GameScene& run, uint64_t frame)
     log("AP: run %d", m_runsStarted);
 }
 
-void Autopilot::finishRun(GameScene& run, uint64_t frame)
+void Autopilot::finishRun(GameScene& run, uint64_t frame, bool left)
 {
     m_resultTaken = true;
     RunResult r;
@@ -219,14 +236,15 @@ void Autopilot::finishRun(GameScene& run, uint64_t frame)
     r.pizzas = run.getPizzas();
     r.lives = run.getLives();
     r.won = run.isWon();
+    r.left = left;
     r.revives = m_revives;
     r.frames = frame - m_runStart;
     m_results.push_back(r);
-    log("AP: run %d %s at %u m, %u coins, %d revive(s)", m_runsStarted, r.won ? "won" : "lost", r.distance, r.coins,
-        r.revives);
+    log("AP: run %d %s at %u m, %u coins, %d revive(s)", m_runsStarted, left ? "left" : r.won ? "won" : "lost",
+        r.distance, r.coins, r.revives);
     if (onRunEnded)
         onRunEnded(r);
-    // The coins of the run are paid out by now, so nothing is lost.
+    // A result panel has paid the coins out by now, so nothing is lost.
     if (m_options.stopAfterRuns > 0 && m_results.size() >= static_cast<size_t>(m_options.stopAfterRuns))
         Director::getInstance().end();
 }

@@ -23,6 +23,7 @@ struct RunResult {
     uint32_t pizzas = 0;
     uint32_t lives = 0;    // lives left (more than 0 only after a win)
     bool won = false;
+    bool left = false;     // left through the pause overlay: no result panel, no coins paid out
     int revives = 0;       // cans of motor oil spent on the way
     uint64_t frames = 0;   // frames from the run's first frame to the panel
 };
@@ -31,7 +32,8 @@ struct AutopilotOptions {
     int panelFrames = 90; // frames the result panel stays before "Exit"
     int menuFrames = 30;  // frames a menu or question stays before the bot answers
     bool steering = true; // false: only screens and questions (a baseline for the distances)
-    int stopAfterRuns = 0; // > 0: ask the program to end once this many result panels were seen
+    int stopAfterRuns = 0; // > 0: ask the program to end once this many runs have ended
+    uint32_t leaveAfterMetres = 0; // > 0: leave each run at this distance through the pause overlay
     PlannerTuning tuning;
 };
 
@@ -49,9 +51,9 @@ public:
     // Call before every fixed update (the backend's frame hook).
     void onFrame(uint64_t frame);
 
-    // Every run that reached its result panel, in order.
+    // Every run that reached its result panel or was left, in order.
     const std::vector<RunResult>& results() const { return m_results; }
-    // Called as each result panel appears.
+    // Called as each result panel appears and as a run is left.
     std::function<void(const RunResult&)> onRunEnded;
 
     int runsStarted() const { return m_runsStarted; }
@@ -79,7 +81,7 @@ private:
     void beginRun(GameScene& run, uint64_t frame);
     void steer(GameScene& run, uint64_t frame);
     void readStreet(GameScene& run, uint64_t frame, Street& street);
-    void finishRun(GameScene& run, uint64_t frame);
+    void finishRun(GameScene& run, uint64_t frame, bool left);
     // True once the current screen has been shown for `frames` frames.
     bool waited(uint64_t frame, int frames);
 
@@ -108,6 +110,7 @@ private:
     bool m_resultTaken = false;
     int m_revives = 0;
     bool m_reviving = false;
+    bool m_leaving = false;
     bool m_restKnown = false;
     float m_restBase = 0; // car's node height in lane k is m_restBase + k * lane
     std::vector<Move> m_moves;

@@ -173,6 +173,24 @@ TEST_F(AutopilotTest, AsksTheProgramToEndAfterTheRunsItWasGiven)
     EXPECT_EQ(m_bot->results().size(), 1u);
 }
 
+TEST_F(AutopilotTest, LeavesEachRunThroughThePauseOverlayAtTheGivenDistance)
+{
+    Conf::getInstance()->tutorialWatched = true;
+    AutopilotOptions options = quick();
+    options.leaveAfterMetres = 1500;
+    start(options);
+    const int32_t cash = Conf::getInstance()->cash;
+    ASSERT_TRUE(stepUntil([&] { return m_bot->results().size() == 2; }, 5000));
+    for (const autopilot::RunResult& r : m_bot->results()) {
+        EXPECT_TRUE(r.left);
+        EXPECT_GE(r.distance, 1500u);
+        EXPECT_LT(r.distance, 1520u);
+    }
+    // A run left from the overlay pays nothing out.
+    EXPECT_EQ(Conf::getInstance()->cash, cash);
+    EXPECT_GE(m_bot->runsStarted(), 2);
+}
+
 TEST_F(AutopilotTest, ResumesFromThePauseOverlayAndDrivesOn)
 {
     Conf::getInstance()->tutorialWatched = true;
