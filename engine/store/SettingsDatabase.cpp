@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace engine {
 namespace {
@@ -117,6 +118,31 @@ std::string fileUri(const std::string& path, const char* query)
     return uri + "?" + query;
 }
 
+bool isOurApplicationId(const std::string& id) { return id == "0" || id == std::to_string(kApplicationId); }
+
+bool hasWal(const std::string& path)
+{
+    struct stat st;
+    return ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// The rows of the main file alone, as if no -wal lay beside it; false when
+// it holds no settings table of ours.
+bool readMainFileOnly(const std::string& path, StoredValues& values)
+{
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(fileUri(path, "immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                             nullptr);
+    std::string appId, table;
+    const bool ours = rc == SQLITE_OK && queryText(db, "PRAGMA application_id", appId, rc) &&
+                      isOurApplicationId(appId) &&
+                      queryText(db, "SELECT name FROM sqlite_schema WHERE type='table' AND name='settings'", table,
+                                rc) &&
+                      !table.empty() && loadRows(db, values) == SQLITE_OK;
+    sqlite3_close_v2(db);
+    return ours;
+}
+
 } // namespace
 
 SettingsDatabase::OpenResult SettingsDatabase::open(const std::string& path, StoredValues& values,
@@ -129,32 +155,55 @@ SettingsDatabase::OpenResult SettingsDatabase::open(const std::string& path, Sto
         reason = "not an SQLite database";
         return OpenResult::Damaged;
     }
+    // A -wal is replayed over the file; one from another database would
+    // replace the player's values, so the file's own rows are read first.
+    StoredValues mainFileValues;
+    const bool walOverOurFile = hasWal(path) && readMainFileOnly(path, mainFileValues);
+
     int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    auto fail = [&](int code, const std::string& why) {
+    // Damage whose values could still be read (or, with a -wal replayed, what
+    // the file held before it) is salvageable.
+    auto salvage = [&](const std::string& why) {
         reason = why;
         close();
-        return isDamage(code) ? OpenResult::Damaged : OpenResult::Unwritable;
+        if (values.empty() && walOverOurFile)
+            values = std::move(mainFileValues);
+        return values.empty() ? OpenResult::Damaged : OpenResult::Salvageable;
+    };
+    auto fail = [&](int code, const std::string& why) {
+        if (isDamage(code)) {
+            values.clear();
+            return salvage(why);
+        }
+        reason = why;
+        close();
+        return OpenResult::Unwritable;
     };
     if (rc != SQLITE_OK)
         return fail(rc, message(m_db, rc));
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    // Closing would fold the -wal into the file: a file found damaged must
+    // go aside as it was. Allowed again once the file is taken.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
     // Checks that only read come first: a file found damaged or foreign is
-    // moved aside exactly as it was.
+    // moved aside exactly as it was. The full integrity check, not the quick
+    // one: a flipped bit in a row (a kind turned NULL, keys out of order)
+    // passes the quick one, and the file is small.
     std::string check;
-    if (!queryText(m_db, "PRAGMA quick_check", check, rc))
+    if (!queryText(m_db, "PRAGMA integrity_check", check, rc))
         return fail(rc, message(m_db, rc));
-    if (check != "ok")
-        return fail(SQLITE_CORRUPT, "integrity check failed: " + check);
     std::string appId;
     if (!queryText(m_db, "PRAGMA application_id", appId, rc))
         return fail(rc, message(m_db, rc));
-    if (appId != "0" && appId != std::to_string(kApplicationId))
-        return fail(SQLITE_NOTADB, "a database of another application (id " + appId + ")");
     std::string table;
     if (!queryText(m_db, "SELECT name FROM sqlite_schema WHERE type='table' AND name='settings'", table, rc))
         return fail(rc, message(m_db, rc));
+    if (walOverOurFile && (!isOurApplicationId(appId) || table.empty()))
+        return salvage("its -wal holds another database");
+    if (!isOurApplicationId(appId))
+        return fail(SQLITE_NOTADB, "a database of another application (id " + appId + ")");
     if (!table.empty()) {
         // A table of another shape under our name: not our file.
         rc = loadRows(m_db, values);
@@ -162,13 +211,14 @@ SettingsDatabase::OpenResult SettingsDatabase::open(const std::string& path, Sto
             return fail((rc & 0xFF) == SQLITE_ERROR ? SQLITE_NOTADB : rc, message(m_db, rc));
     }
 
-    // A header that forbids writing (its write version is beyond what SQLite
-    // knows) is damage too, though every value can still be read.
-    if (sqlite3_db_readonly(m_db, "main") == 1) {
-        reason = "its header forbids writing";
-        close();
-        return OpenResult::ReadOnly;
-    }
+    // A damaged file whose rows still read, or a header that forbids writing
+    // (its write version is beyond what SQLite knows): the values it gave
+    // are kept, the file goes aside.
+    if (check != "ok")
+        return salvage("integrity check failed: " + check);
+    if (sqlite3_db_readonly(m_db, "main") == 1)
+        return salvage("its header forbids writing");
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
     // WAL with synchronous=FULL: a commit is one append to the log plus one
     // fsync, so every set is durable when it returns, and a crash mid-commit

@@ -27,9 +27,9 @@ class SettingsDatabase {
 public:
     enum class OpenResult {
         Ok,
-        Damaged,    // not a database, corrupt, or not ours: move it aside
-        Unwritable, // cannot be opened for writing: keep values in memory
-        ReadOnly,   // readable, but its header forbids writing: move it aside, keep `values`
+        Damaged,     // not a database, corrupt, or not ours: move it aside
+        Unwritable,  // cannot be opened for writing: keep values in memory
+        Salvageable, // damaged or unwritable, but its rows read: move it aside, keep `values`
     };
 
     ~SettingsDatabase() { close(); }

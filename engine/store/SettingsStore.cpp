@@ -259,7 +259,7 @@ bool SettingsStore::Impl::openLocked(const std::string& requested)
             log(LogLevel::Debug, "Store: %zu values in %s", values.size(), path.c_str());
             return true;
         }
-        if (result == SettingsDatabase::OpenResult::ReadOnly)
+        if (result == SettingsDatabase::OpenResult::Salvageable)
             rescued = std::move(values);
         values.clear();
         if (result == SettingsDatabase::OpenResult::Unwritable || attempt == 1) {

@@ -31,8 +31,8 @@ public:
     std::string getDatabasePath() const;
     // Where the last damaged database was moved to by open(); "" if none was.
     std::string getMovedAsidePath() const;
-    // How many values open() carried over from that file into the new one (a
-    // file SQLite could read but not write); 0 when it started with defaults.
+    // How many values open() carried over from that file into the new one
+    // (its rows could still be read); 0 when it started with defaults.
     size_t getRecoveredValueCount() const;
     // $XDG_DATA_HOME/dravello, else ~/.local/share/dravello.
     static std::string defaultDataFolder();
