@@ -29,7 +29,7 @@ void noticeStoreTrouble()
     SettingsStore& store = SettingsStore::getInstance();
     const std::string moved = store.getMovedAsidePath();
     if (!moved.empty() && store.getRecoveredValueCount() > 0)
-        messageBox("The file with your saved progress was damaged; everything in it was read and saved anew.\n"
+        messageBox("The file with your saved progress was damaged; what could still be read of it was kept.\n"
                    "The damaged file is kept as " + moved + ".",
                    "Dravello");
     else if (!moved.empty())
