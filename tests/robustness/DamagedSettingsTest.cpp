@@ -12,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -27,8 +29,8 @@ const char* const kNotice = "MessageBox: Dravello: ";
 const char* const kLostNotice = "MessageBox: Dravello: Your saved progress could not be read";
 const char* const kRepairedNotice = "MessageBox: Dravello: The file with your saved progress was damaged";
 
-// MovedAside: defaults; Recovered: moved aside, its values carried over;
-// Read: opened where it is.
+// MovedAside: defaults; Recovered: moved aside, every value carried over;
+// Read: opened where it is; Either: any of these.
 enum class Outcome { MovedAside, Recovered, Read, Either };
 
 struct Damage {
@@ -67,6 +69,24 @@ std::string walOfAnotherDatabase(const std::string& folder)
     fs::remove(other + "-wal");
     fs::remove(other + "-shm");
     return wal;
+}
+
+// A -wal left from an earlier moment of this very file: its frames hold
+// older pages, which SQLite replays over the newer file.
+void putBackAnOldWal(const std::string& path)
+{
+    auto run = [&path](const char* sql, bool keepWal) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        std::string wal = keepWal ? settingsfile::readBytes(path + "-wal") : "";
+        sqlite3_close(db);
+        return wal;
+    };
+    const std::string old = run("UPDATE settings SET value = 1 WHERE key = 'Cash'", true);
+    run("UPDATE settings SET value = 2 WHERE key = 'Cash'", false);
+    settingsfile::writeBytes(path + "-wal", old);
 }
 
 class DamagedSettings : public GameFixture, public testing::WithParamInterface<Damage> {
@@ -150,9 +170,20 @@ TEST_P(DamagedSettings, GameStartsTellsThePlayerOnceAndSavesTheNextValue)
         }
         EXPECT_EQ(countLoggedPart(recovered ? kRepairedNotice : kLostNotice), 1);
         if (recovered) {
-            EXPECT_EQ(conf->cash, 4321);
-            EXPECT_EQ(conf->shopItems.at(3).count, 7u);
-            EXPECT_TRUE(conf->tutorialWatched);
+            // What could be read went into the fresh file (a flipped bit may
+            // have changed a value; a damaged header changes none).
+            std::string error;
+            const auto rows = settingsfile::read(folder(), error);
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(settingsfile::integrityCheck(folder()), "ok");
+            if (rows.count("Cash") && rows.at("Cash").rfind("2:", 0) == 0) {
+                EXPECT_EQ(settingsfile::intValue(conf->cash), rows.at("Cash"));
+            }
+            if (expected == Outcome::Recovered) {
+                EXPECT_EQ(conf->cash, 4321);
+                EXPECT_EQ(conf->shopItems.at(3).count, 7u);
+                EXPECT_TRUE(conf->tutorialWatched);
+            }
         } else {
             EXPECT_EQ(conf->cash, 0) << "defaults";
             EXPECT_FALSE(conf->tutorialWatched);
@@ -172,6 +203,10 @@ TEST_P(DamagedSettings, GameStartsTellsThePlayerOnceAndSavesTheNextValue)
         EXPECT_EQ(conf->musicOn, held("SoundMusic") != "1:0");
     }
     EXPECT_LE(countLoggedPart("MessageBox:"), 1) << "one notice at most";
+    std::printf("[ %s ] %s\n", GetParam().name.c_str(),
+                moved.empty() ? "read where it is"
+                : recovered   ? ("moved aside, " + std::to_string(store().getRecoveredValueCount()) + " values carried over").c_str()
+                              : "moved aside, defaults");
 
     // The next value the game stores is on disk, in a sound file.
     conf->setCoins(55);
@@ -220,7 +255,8 @@ std::vector<Damage> damages()
          [](const std::string& db) {
              settingsfile::writeBytes(db + "-wal", walOfAnotherDatabase(fs::path(db).parent_path().string()));
          },
-         Outcome::Either},
+         Outcome::Recovered},
+        {"OldWalOfThisFile", putBackAnOldWal, Outcome::Either},
         {"NotADatabaseWithEveryCompanion",
          [](const std::string& db) {
              settingsfile::writeBytes(db, "not a database");
@@ -230,12 +266,16 @@ std::vector<Damage> damages()
          },
          Outcome::MovedAside},
     };
-    // Single flipped bytes anywhere in the file, from a fixed seed.
-    std::mt19937 rng(20260314);
-    for (int i = 0; i < 16; ++i) {
+    // Single flipped bits anywhere in the file, from a fixed seed (the long
+    // run asks for more with DRAVELLO_FLIPS and another DRAVELLO_FLIP_SEED).
+    const char* count = std::getenv("DRAVELLO_FLIPS");
+    const char* seed = std::getenv("DRAVELLO_FLIP_SEED");
+    std::mt19937 rng(seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 20260314u);
+    const int flips = count && std::atoi(count) > 0 ? std::atoi(count) : 16;
+    for (int i = 0; i < flips; ++i) {
         const size_t offset = std::uniform_int_distribution<size_t>(0, 8191)(rng);
         const unsigned char mask = static_cast<unsigned char>(1u << std::uniform_int_distribution<int>(0, 7)(rng));
-        list.push_back({"FlippedBit" + std::to_string(mask) + "At" + std::to_string(offset),
+        list.push_back({"Flip" + std::to_string(i) + "Bit" + std::to_string(mask) + "At" + std::to_string(offset),
                         [offset, mask](const std::string& db) { flip(db, offset % fs::file_size(db), mask); },
                         Outcome::Either});
     }
