@@ -85,8 +85,16 @@ std::string className(const void* obj, const std::type_info& type)
 
 Session::Session(const LaunchOptions& options) : m_options(options), m_width(options.width), m_height(options.height)
 {
-    if (options.autoplay)
-        m_autopilot = std::make_unique<autopilot::Autopilot>();
+    // A replay already holds the bot's taps; a second bot would add its own.
+    if (options.autoplay && options.replay.empty()) {
+        autopilot::AutopilotOptions bot;
+        if (options.headless) {
+            // Nobody watches: answer screens quickly.
+            bot.panelFrames = 10;
+            bot.menuFrames = 10;
+        }
+        m_autopilot = std::make_unique<autopilot::Autopilot>(bot);
+    }
 }
 
 Session::~Session() = default;
