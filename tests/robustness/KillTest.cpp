@@ -5,8 +5,9 @@
 // confirmed value (the one write or batch in flight may be there whole or not
 // at all), and never be moved aside as damaged on the next start.
 //
-// Most kills come at a random moment of the script; every fourth tears a
-// random write into the -wal file in half and kills the program there.
+// Most kills come at a random moment of the script (or of the driving bot's
+// play); every fourth tears a random write into the -wal file in half and
+// kills the program there.
 #include "Launch.h"
 #include "ProbeLog.h"
 
@@ -24,11 +25,12 @@ using namespace std::chrono_literals;
 using settingsfile::Rows;
 using Clock = std::chrono::steady_clock;
 
-// Kills per scenario in the test command; DRAVELLO_KILLS asks for more.
-int killsWanted()
+// Kills per scenario in the test command (a scenario may ask for fewer when
+// its starts are long); DRAVELLO_KILLS asks for more.
+int killsWanted(int inTestCommand)
 {
     const char* v = std::getenv("DRAVELLO_KILLS");
-    return v && std::atoi(v) > 0 ? std::atoi(v) : 36;
+    return v && std::atoi(v) > 0 ? std::atoi(v) : inTestCommand;
 }
 
 unsigned seedFor(const std::string& name)
@@ -40,7 +42,10 @@ unsigned seedFor(const std::string& name)
 
 struct Scenario {
     const char* name;
-    const char* script;
+    const char* script; // or nullptr
+    std::vector<std::string> args;
+    settingsfile::Rows rows; // the file before the first start
+    int kills;
     bool nextDayEachStart; // the daily reward comes once a day
     // What one whole run of the script must change, so the kills land in real work.
     std::function<void(const Rows& before, const Rows& after)> checkWholeRun;
@@ -55,12 +60,14 @@ long long number(const Rows& rows, const std::string& key)
 }
 
 // Plenty of coins and oil, the tutorial seen: every script can buy and revive.
-Rows startingRows()
-{
-    return {{"Cash", settingsfile::intValue(100000000)},
-            {"ShopItem4count", settingsfile::intValue(900)},
-            {"TutorialWatched", settingsfile::boolValue(true)}};
-}
+const Rows kRich{{"Cash", settingsfile::intValue(100000000)},
+                 {"ShopItem4count", settingsfile::intValue(900)},
+                 {"TutorialWatched", settingsfile::boolValue(true)}};
+// One life and no oil: the driving bot's run ends at its first crash.
+const Rows kOneLife{{"Cash", settingsfile::intValue(1000)},
+                    {"ShopItem1count", settingsfile::intValue(1)},
+                    {"ShopItem4count", settingsfile::intValue(0)},
+                    {"TutorialWatched", settingsfile::boolValue(true)}};
 
 class KillTest : public testing::TestWithParam<Scenario> {
 protected:
@@ -80,7 +87,9 @@ protected:
         const std::string probeLog = m_dir / "probe.log";
         std::remove(probeLog.c_str());
         LaunchSpec spec;
-        spec.args = launchArgs(m_dir / "data", scriptPath(GetParam().script), day, dump);
+        const Scenario& scenario = GetParam();
+        spec.args = launchArgs(m_dir / "data", scenario.script ? scriptPath(scenario.script) : "", day, dump);
+        spec.args.insert(spec.args.end(), scenario.args.begin(), scenario.args.end());
         spec.logFile = m_dir / "game.log";
         spec.probe = true;
         spec.env = {"DRAVELLO_PROBE_LOG=" + probeLog};
@@ -130,7 +139,7 @@ protected:
 TEST_P(KillTest, EveryConfirmedValueSurvivesEachKill)
 {
     const Scenario& scenario = GetParam();
-    settingsfile::seed(m_dir / "data", startingRows());
+    settingsfile::seed(m_dir / "data", scenario.rows);
     std::string error;
     m_rows = settingsfile::read(m_dir / "data", error);
     ASSERT_EQ(error, "");
@@ -148,7 +157,7 @@ TEST_P(KillTest, EveryConfirmedValueSurvivesEachKill)
     const double scriptMs = whole.ms;
 
     std::mt19937 rng(seedFor(scenario.name));
-    const int wanted = killsWanted();
+    const int wanted = killsWanted(scenario.kills);
     int kills = 0, torn = 0, inFlight = 0, attempts = 0;
     while (kills < wanted && attempts < 3 * wanted && !HasFailure()) {
         ++attempts;
@@ -188,7 +197,7 @@ TEST_P(KillTest, EveryConfirmedValueSurvivesEachKill)
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, KillTest,
     testing::Values(
-        Scenario{"Shop", "shop.txt", false,
+        Scenario{"Shop", "shop.txt", {}, kRich, 36, false,
                  [](const Rows& before, const Rows& after) {
                      for (const char* key : {"Car1", "Car2", "Car3", "World1", "World2", "FreeCoin0", "FreeCoin1",
                                              "FreeCoin2"})
@@ -196,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(number(after, "ShopItem4count"), number(before, "ShopItem4count") + 8);
                      EXPECT_LT(number(after, "Cash"), number(before, "Cash"));
                  }},
-        Scenario{"Rewards", "reward.txt", true,
+        Scenario{"Rewards", "reward.txt", {}, kRich, 36, true,
                  [](const Rows& before, const Rows& after) {
                      EXPECT_EQ(number(after, "GoodieNr"), 1);
                      EXPECT_EQ(number(after, "FreeCoin0"), 1);
@@ -204,11 +213,18 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_GT(number(after, "Cash"), number(before, "Cash"));
                      EXPECT_EQ(after.count("SoundMusic"), 1u);
                  }},
-        Scenario{"Runs", "run.txt", false,
+        Scenario{"Runs", "run.txt", {}, kRich, 36, false,
                  [](const Rows& before, const Rows& after) {
                      EXPECT_GT(number(after, "HighScore"), 0);
                      EXPECT_LT(number(after, "ShopItem4count"), number(before, "ShopItem4count")) << "revived";
                      EXPECT_GT(number(after, "ShopItem1count"), 3) << "bought on the result panel";
+                 }},
+        // The driving bot: one whole run to its result panel and the start of
+        // the next; its starts are long, so fewer of them.
+        Scenario{"Autoplay", nullptr, {"--autoplay", "--frames", "10000"}, kOneLife, 12, false,
+                 [](const Rows& before, const Rows& after) {
+                     EXPECT_GT(number(after, "HighScore"), 1000);
+                     EXPECT_GT(number(after, "Cash"), number(before, "Cash")) << "the run paid out";
                  }}),
     [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
