@@ -89,3 +89,32 @@ TEST(FullDisk, OldValuesStayOneLineIsLoggedAndSavingResumesWhenThereIsRoom)
 }
 
 } // namespace
+
+namespace {
+
+// Full before the game even starts: SQLite cannot make its -wal index, so
+// the game runs on the saved values in memory and says so once.
+TEST(FullDisk, AtStartTheGameRunsOnTheSavedValuesAndSaysOnceThatNothingIsSaved)
+{
+    TempFolder dir;
+    const std::string data = dir / "data";
+    settingsfile::seed(data, {{"Cash", settingsfile::intValue(100000000)},
+                              {"TutorialWatched", settingsfile::boolValue(true)}});
+    const std::string saved = settingsfile::readBytes(settingsfile::databasePath(data));
+    const std::string dump = dir / "state.json";
+    LaunchSpec spec;
+    spec.args = launchArgs(data, scriptPath("shop.txt"), 0, dump);
+    spec.fileSizeLimit = 4096;
+    LauncherProcess game(spec);
+    ASSERT_TRUE(game.wait(60s));
+    const std::string log = game.log();
+    EXPECT_EQ(game.describe(), "exit 0") << log;
+    EXPECT_EQ(countLines(log, "progress will NOT be saved"), 1) << log;
+    EXPECT_EQ(countLines(log, "MessageBox: Dravello: Your progress cannot be saved"), 1) << log;
+    const std::string json = settingsfile::readBytes(dump);
+    EXPECT_EQ(dumpValue(json, "playerCar"), "3") << "the saved coins bought the cars";
+    EXPECT_TRUE(settingsfile::readBytes(settingsfile::databasePath(data)) == saved);
+    EXPECT_EQ(settingsfile::integrityCheck(data), "ok");
+}
+
+} // namespace
