@@ -24,14 +24,25 @@
 #include "engine/base/Log.h"
 #include "engine/input/KeyCode.h"
 #include "engine/platform/HeadlessBackend.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/render/FontCache.h"
 #include "engine/render/Label.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/Scheduler.h"
 #include "engine/scene/Director.h"
 #include "engine/store/SettingsStore.h"
 #include "game/app/GameApp.h"
 #include "game/run/GameScene.h"
 #include "host/desktop/DesktopHost.h"
 
+#include <malloc.h>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+// From the AddressSanitizer runtime (its header does not come with gcc here).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -92,13 +103,46 @@ bool parse(int argc, char** argv, SoakOptions& o)
     return true;
 }
 
-// Resident memory of this process, KiB.
-long residentKiB()
+// Resident memory of this process, KiB: all of it, and the part that is
+// neither program code nor mapped files (heap, stacks; what leaks).
+struct Resident {
+    long total = 0, anonymous = 0;
+};
+
+Resident resident()
 {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+    Resident r;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            r.total = std::atol(line.c_str() + 6);
+        else if (line.rfind("RssAnon:", 0) == 0)
+            r.anonymous = std::atol(line.c_str() + 8);
+    }
+    return r;
+}
+
+// Bytes the program holds from the allocator.
+double heapKiB()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<double>(__sanitizer_get_current_allocated_bytes()) / 1024;
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / 1024;
+#endif
+}
+
+// What the engine keeps between runs; growth here shows where memory goes.
+std::string engineCounts()
+{
+    Director& d = Director::getInstance();
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "textures %zu, frames %zu, fonts %zu, listeners %zu, updates %zu, heap %.0f KiB",
+                  TextureCache::getInstance().getTextureCount(), SpriteFrameCache::getInstance().getSpriteFrameCount(),
+                  FontCache::getInstance().getFontCount(), d.getEventDispatcher().listenerCount(),
+                  d.getScheduler().updateCount(), heapKiB());
+    return buf;
 }
 
 GameScene* runningRun()
@@ -220,15 +264,20 @@ int main(int argc, char** argv)
         const std::string how = idleRun ? "idle" : "driven";
         ++done;
         totalFrames += runFrames;
+        // The audio engine keeps its last 4096 records for tests to read; the
+        // history filling up over the first few hundred runs is no leak.
+        AudioEngine::getInstance().clearRecords();
         // Measured back on the main screen, once the transition is over.
         for (int i = 0; i < 120 && director.isInTransition(); ++i) {
             backend->stepFrames(1);
             ++frame;
         }
-        memory.push_back(residentKiB());
-        std::printf("run %3d: %-6s %5llu frames, %s, resident %.1f MiB\n", done, how.c_str(),
-                    static_cast<unsigned long long>(runFrames), ended ? "result panel" : "left through the pause",
-                    static_cast<double>(memory.back()) / 1024);
+        const Resident r = resident();
+        memory.push_back(r.total);
+        std::printf("run %3d: %-6s %5llu frames, %s, resident %.1f MiB (%.1f MiB anonymous; %s)\n", done,
+                    how.c_str(), static_cast<unsigned long long>(runFrames),
+                    ended ? "result panel" : "left through the pause", static_cast<double>(r.total) / 1024,
+                    static_cast<double>(r.anonymous) / 1024, engineCounts().c_str());
         std::fflush(stdout);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
