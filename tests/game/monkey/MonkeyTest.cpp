@@ -102,6 +102,9 @@ struct MonkeyCase {
     // The scene the monkey must have spent frames in.
     const char* mustVisit;
     int width = 1280, height = 720;
+    // In a run: steer only, never pause, and always revive, to get far down
+    // the street (boxes from 2850 m, attack mode, kilometres, the goal).
+    bool staysOnTheRoad = false;
 };
 
 void PrintTo(const MonkeyCase& c, std::ostream* os) { *os << c.name << " (seed " << c.seed << ")"; }
@@ -131,9 +134,14 @@ private:
             m_events["sales"] += static_cast<int>(runAfter.pizzas - runBefore.pizzas);
             m_events["results"] += !runBefore.result && runAfter.result;
             m_events["paused frames"] += runAfter.run->isPaused();
-            m_events["revive questions"] += runAfter.run->isReviveScreenShown() ? 1 : 0;
+            // The flag stays up under the pause overlay and after a "no".
+            m_events["revive questions"] += runAfter.run->isReviveScreenShown() && !runAfter.run->isPaused() &&
+                                            !runAfter.run->isResultShown();
         }
         m_events["rewards"] += after.goodieNr != before.goodieNr;
+        for (size_t i = m_countedLog; i < logLines().size(); ++i)
+            m_events["boxes"] += logLines()[i].rfind("GS: box", 0) == 0;
+        m_countedLog = logLines().size();
         m_events["purchases"] += after.cash < before.cash;
     }
 
@@ -143,7 +151,9 @@ private:
     int m_dragLeft = 0;
     Vec2 m_finger;
     std::map<std::string, int> m_framesIn;
-    std::map<std::string, int> m_events; // sales, results, purchases, rewards, paused frames
+    std::map<std::string, int> m_events; // sales, boxes, results, purchases, rewards, paused frames
+    size_t m_countedLog = 0;
+    bool m_staysOnTheRoad = false;
     size_t m_deepest = 0;
     std::string m_lastAction;
 
@@ -244,8 +254,21 @@ void MonkeyTest::act()
     const GameScene* run = runningRun();
     const bool driving = run && !run->isPaused() && !run->isResultShown() && !run->isReviveScreenShown() &&
                          !run->isGameOver();
-    const uint32_t buttons = driving ? 1 : 30, taps = buttons + 40, drags = taps + (driving ? 4 : 10),
-                   keys = drags + (driving ? 1 : 3);
+    // The revive question mostly gets a yes, so that runs go on to the
+    // boxes and customers further down the street.
+    if (run && run->isReviveScreenShown() && !run->isPaused() && pick(100) < 3) {
+        Node* answer = pick(6) || m_staysOnTheRoad ? static_cast<Node*>(run->getYes()) : static_cast<Node*>(run->getNo());
+        if (answer && answer->isVisibleInTree()) {
+            const Size s = answer->getContentSize();
+            const Vec2 p = answer->convertToWorldSpace({s.width / 2, s.height / 2});
+            m_lastAction = "answer the revive question";
+            tap(p.x, p.y);
+            return;
+        }
+    }
+    const bool steerOnly = driving && m_staysOnTheRoad;
+    const uint32_t buttons = steerOnly ? 0 : driving ? 1 : 30, taps = buttons + 40,
+                   drags = taps + (driving ? 4 : 10), keys = drags + (steerOnly ? 0 : driving ? 1 : 3);
     const uint32_t r = pick(1000);
     if (r < buttons) {
         tapSomethingTappable();
@@ -407,6 +430,7 @@ void MonkeyTest::checkCatalog(const Wallet& before)
 void MonkeyTest::runMonkey(const MonkeyCase& c)
 {
     m_rng.seed(c.seed);
+    m_staysOnTheRoad = c.staysOnTheRoad;
     if (c.stored)
         c.stored(SettingsStore::getInstance());
     launchToMainScreen(c.width, c.height);
@@ -505,6 +529,7 @@ const MonkeyCase kCases[] = {
      [] { return DailyGoodieScene::createScene(); }, "DailyGoodieScene"},
     {"OnTheMoreGamesPage", 10, 3000, nullptr, [] { return MoreGames::createScene(0); }, "MoreGames"},
     {"LongRunsWithEveryLifeAndCan", 11, 30000, longRuns, [] { return GameScene::createScene(); }, "GameScene"},
+    {"FarDownTheStreet", 14, 40000, longRuns, [] { return GameScene::createScene(); }, "GameScene", 1280, 720, true},
     {"SmallScreen", 12, 20000, rich, nullptr, "MainScreen", 800, 480},
     {"LargeScreen", 13, 10000, rich, nullptr, "MainScreen", 2048, 1536},
 };
