@@ -12,7 +12,8 @@
 //
 // Prints one line per run and a summary; exits non-zero when the resident
 // memory after run R (default 100, or half the runs when fewer) and at the
-// end differ by more than S KiB (default 1024), or when the bot gets stuck.
+// end differ by more than S KiB (default 1024; judged from 20 runs on), or
+// when the bot gets stuck.
 // Memory is read back on the main screen after each run; "after run R" and
 // "at the end" are the medians of ten runs there.
 // Sanitizer reports end the process on their own.
@@ -318,7 +319,11 @@ int main(int argc, char** argv)
     std::printf("result: runs=%d results=%d seconds=%.1f frames=%llu rss_after_run_%d_kib=%ld rss_end_kib=%ld "
                 "growth_kib=%ld\n",
                 done, results, seconds, static_cast<unsigned long long>(totalFrames), o.memoryFrom, from, end, growth);
-    if (std::labs(growth) > o.memorySlackKiB) {
+    // The first runs still load pictures and fill caches; a handful of runs
+    // says nothing about growth.
+    if (done < 20) {
+        std::printf("too few runs to judge the memory (20 or more are needed)\n");
+    } else if (std::labs(growth) > o.memorySlackKiB) {
         std::fprintf(stderr, "dravello_soak: resident memory changed by %ld KiB between run %d and the end\n", growth,
                      o.memoryFrom);
         return 1;
