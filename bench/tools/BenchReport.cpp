@@ -432,6 +432,15 @@ int main(int argc, char** argv)
             const std::string png = opt["--png"];
             out << "\n## Frame times over a whole run\n\n![Frame times over a whole 25 km run]("
                 << png.substr(png.find_last_of('/') + 1) << ")\n";
+            std::vector<double> update;
+            for (const FrameRow& f : frames)
+                update.push_back(f.updateUs);
+            out << "\nIn this drawn run a frame's update takes a median of " << fmt("%.0f", percentileOf(update, 0.5))
+                << " us";
+            if (run)
+                out << ", against " << fmt("%.0f", num(*run, "update_median_us")) << " us in the run without drawing";
+            out << ": each update follows a software-drawn frame that has pushed the game's data out of the "
+                   "caches. The spikes are the frames with spawns, contacts, new texts and revive questions.\n";
         } else
             std::fprintf(stderr, "bench_report: no plot (no frames in %s?)\n", opt["--csv"].c_str());
     }
