@@ -16,7 +16,14 @@ FileUtils& FileUtils::getInstance()
     return instance;
 }
 
-void FileUtils::setAssetsRoot(const std::string& root) { m_root = root.empty() ? "." : root; }
+void FileUtils::setAssetsRoot(const std::string& root)
+{
+    // Absolute, so a path this lookup returned resolves to itself when it is
+    // looked up again (a sheet's picture beside the sheet).
+    std::error_code ec;
+    fs::path p = fs::absolute(root.empty() ? fs::path(".") : fs::path(root), ec);
+    m_root = ec ? root : p.lexically_normal().string();
+}
 
 void FileUtils::setSearchResolutionsOrder(std::vector<std::string> folders) { m_folders = std::move(folders); }
 

@@ -351,7 +351,7 @@ bool ShopView::checkTransaction(std::vector<ShopItem>& list)
         return false;
     ShopItem& row = list[static_cast<size_t>(m_nSelectedTag)];
     Conf* conf = Conf::getInstance();
-    if (!canAfford(conf->cash, row.price) || row.count > row.maxCount)
+    if (!canAfford(conf->cash, row.price) || row.count >= row.maxCount)
         return false;
     conf->cash -= static_cast<int32_t>(row.price);
     conf->setCash();
