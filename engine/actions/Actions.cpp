@@ -148,6 +148,7 @@ Sequence::Sequence(std::vector<RefPtr<FiniteTimeAction>> actions) : ActionInterv
         if (a) {
             m_duration += a->getDuration();
             m_actions.push_back(a);
+            m_intervals.push_back(dynamic_cast<ActionInterval*>(a.get()));
         }
 }
 
@@ -190,7 +191,7 @@ void Sequence::step(float dt)
     bool first = true;
     while (m_current) {
         RefPtr<FiniteTimeAction> cur = m_current;
-        auto* interval = dynamic_cast<ActionInterval*>(cur.get());
+        ActionInterval* interval = m_intervals[m_index];
         if (interval && !first && interval->getDuration() > 0 && left <= kEpsilon)
             return;
         cur->step(left);

@@ -147,6 +147,8 @@ private:
     explicit Sequence(std::vector<RefPtr<FiniteTimeAction>> actions);
     void startCurrent();
     std::vector<RefPtr<FiniteTimeAction>> m_actions;
+    // Each action as an interval, or nullptr for an instant; worked out once.
+    std::vector<ActionInterval*> m_intervals;
     size_t m_index = 0;
     RefPtr<FiniteTimeAction> m_current;
 };
