@@ -41,6 +41,9 @@ void GameScene::showReviveQuestion(bool on)
 
 void GameScene::placeCarOnLane()
 {
+    // A lane change tapped just before the question was frozen with the street;
+    // resumed, it would carry the car a lane past the lane it counts.
+    m_pPlayer->stopAllActions();
     m_pPlayer->setPosition(m_pPlayer->getPositionX(), laneHeight(m_nLane));
     m_pPlayer->setLocalZOrder(5 - m_nLane);
     // A crash on the last life stops the car's actions wherever they were.

@@ -103,6 +103,37 @@ TEST_F(RunEndTest, ARevivePutsTheCarAtTheWiderLaneSpacing)
     EXPECT_EQ(car()->getLocalZOrder(), 1);
 }
 
+// A tap in the frame between the last crash and the question starts a lane
+// change that the question freezes; after "Yes" the car must still sit on the
+// lane it counts, where the traffic of that lane reaches it.
+TEST_F(RunEndTest, ALaneChangeTappedBeforeTheQuestionEndsOnItsLaneAfterYes)
+{
+    startDriving();
+    steerFarther();
+    step(20);
+    ASSERT_EQ(run()->getLane(), 3);
+    for (int i = 0; i < 2; ++i)
+        crashAndRecover();
+    trafficOnCar();
+    step(1);
+    ASSERT_EQ(run()->getLives(), 0u);
+    ASSERT_FALSE(run()->isReviveScreenShown());
+    steerFarther();
+    step(1);
+    ASSERT_TRUE(run()->isReviveScreenShown());
+    ASSERT_EQ(run()->getLane(), 4);
+    tapNode(run()->getYes());
+    step(20);
+    EXPECT_NEAR(car()->getPositionY(), laneY(4), 1e-3);
+    EXPECT_EQ(car()->getLocalZOrder(), 1);
+
+    // Never steering again, the traffic of lane 4 takes the last life.
+    const uint32_t start = run()->getDistance();
+    const bool hit = driveUntil([this] { return run()->getLives() == 0u || run()->isReviveScreenShown(); },
+                                60 * 60);
+    EXPECT_TRUE(hit) << "no crash in lane 4 within " << run()->getDistance() - start << " m";
+}
+
 TEST_F(RunEndTest, NoEndsTheRunAsLost)
 {
     startDriving();
