@@ -2,7 +2,7 @@
 // in-process (where sounds are decoded, on SDL's silent device): a warning
 // names the file, the game reaches its main screen, and playing the sound or
 // the music later does nothing worse than another warning.
-#include "GameFixture.h"
+#include "tests/support/GameFixture.h"
 #include "Launch.h"
 
 #include "engine/audio/AudioEngine.h"

@@ -3,7 +3,7 @@
 // It must start, reach the main screen, either read what can be read or move
 // the file aside (with its companions, never deleting anything) and start
 // with defaults, tell the player once, and save the next value it writes.
-#include "GameFixture.h"
+#include "tests/support/GameFixture.h"
 #include "SettingsFile.h"
 
 #include "engine/store/SettingsStore.h"
@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 using engine::SettingsStore;
 
 namespace {
-
-SettingsStore& store() { return SettingsStore::getInstance(); }
 
 const char* const kNotice = "MessageBox: Dravello: ";
 const char* const kLostNotice = "MessageBox: Dravello: Your saved progress could not be read";

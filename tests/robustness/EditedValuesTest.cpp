@@ -3,7 +3,7 @@
 // the shop, the daily reward and a whole run behaves sanely on top (nothing
 // bought without the coins, a streak on the board, a run that ends and stores
 // what it should).
-#include "GameFixture.h"
+#include "tests/support/GameFixture.h"
 #include "SettingsFile.h"
 
 #include "engine/store/SettingsStore.h"

@@ -1,4 +1,4 @@
-#include "GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/TableView.h"
@@ -15,7 +15,8 @@ using namespace engine;
 
 namespace {
 
-int storedInt(const char* key) { return SettingsStore::getInstance().getIntegerForKey(key, -12345); }
+// What the open store holds, read while the game runs.
+int heldInt(const char* key) { return SettingsStore::getInstance().getIntegerForKey(key, -12345); }
 
 } // namespace
 
@@ -71,7 +72,7 @@ TEST_F(EndToEndTest, FreshInstallThroughEveryScreenAndARestart)
     const int distance = static_cast<int>(run->getDistance());
     EXPECT_GT(distance, 0);
     EXPECT_EQ(conf->highScore, distance);
-    EXPECT_EQ(storedInt("HighScore"), distance);
+    EXPECT_EQ(heldInt("HighScore"), distance);
 
     // The cart opens the shop's upgrades; a can of motor oil for 1000.
     ASSERT_NE(run->getShopMenu(), nullptr);
@@ -97,7 +98,7 @@ TEST_F(EndToEndTest, FreshInstallThroughEveryScreenAndARestart)
     settle();
     EXPECT_EQ(conf->shopItems.at(3).count, cans + 1);
     EXPECT_EQ(conf->cash, 0);
-    EXPECT_EQ(storedInt("Cash"), 0);
+    EXPECT_EQ(heldInt("Cash"), 0);
 
     // Back to the run's result panel, then home.
     shop = runningLayer<ShopScene>(); // the shop rebuilt itself after the purchase

@@ -1,4 +1,4 @@
-#include "GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 #include "engine/base/FileUtils.h"
 #include "game/app/BootScreen.h"

@@ -5,7 +5,7 @@
 #include "game/bridge/EasyTracker.h"
 #include "game/bridge/GameSharing.h"
 #include "game/bridge/NativeEntry.h"
-#include "game/bridge/RecordingHost.h"
+#include "tests/support/RecordingHost.h"
 #include "game/state/Conf.h"
 
 #include <gtest/gtest.h>

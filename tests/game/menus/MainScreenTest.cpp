@@ -1,4 +1,4 @@
-#include "GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/jni/JniHelper.h"

@@ -1,4 +1,4 @@
-#include "GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 #include "engine/render/Sprite.h"
 #include "game/menus/MainScreen.h"

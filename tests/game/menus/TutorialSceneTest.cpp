@@ -1,4 +1,4 @@
-#include "GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 #include "engine/store/SettingsStore.h"
 #include "engine/render/Label.h"

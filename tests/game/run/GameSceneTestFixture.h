@@ -16,7 +16,6 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/SettingsStore.h"
-#include "game/bridge/RecordingHost.h"
 #include "game/hud/HUD.h"
 #include "game/run/GameScene.h"
 #include "game/run/ObjectCreator.h"
@@ -24,6 +23,8 @@
 #include "game/state/Clock.h"
 #include "game/state/Conf.h"
 #include "game/state/Random.h"
+#include "tests/support/GameTestBase.h"
+#include "tests/support/RecordingHost.h"
 
 #include <gtest/gtest.h>
 
@@ -40,22 +41,18 @@
 // start of a process) and settings store; the clock at noon; a recording host
 // and recorded sound. The run is pushed over a plain scene, so popping it
 // comes back there.
-class RunTest : public ::testing::Test {
+class RunTest : public GameTestBase {
 protected:
     static constexpr float W = 1280, H = 720;
 
+    RunTest() : GameTestBase("run", {2026, 3, 14, 12, 0, 0}) {}
+
     void SetUp() override
     {
-        engine::setLogQuiet(true);
-        engine::setLogSink([this](engine::LogLevel, const std::string& line) { m_log.push_back(line); });
-        char pattern[] = "/tmp/dravello-run-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        ASSERT_TRUE(store().open(m_folder));
-        GameClock::setFixed({2026, 3, 14, 12, 0, 0});
+        GameTestBase::SetUp();
+        openStore();
 
         engine::Director& director = engine::Director::getInstance();
-        director.reset();
         ASSERT_TRUE(m_backend.init({"Dravello", static_cast<int>(W), static_cast<int>(H)}));
         director.setAnimationInterval(1.0 / 60);
         engine::FileUtils& files = engine::FileUtils::getInstance();
@@ -99,20 +96,12 @@ protected:
         m_base.reset();
         m_backend.shutdown();
         m_host.reset();
-        store().close();
         engine::AudioEngine::getInstance().clearRecords();
-        engine::setLogSink(nullptr);
-        GameClock::useSystem();
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
+        GameTestBase::TearDown();
     }
 
     // A test that takes pictures out of the sheets says so first.
     static void takePicturesAway() { s_sheetsIntact = false; }
-
-    static Conf& conf() { return *Conf::getInstance(); }
-    static engine::SettingsStore& store() { return engine::SettingsStore::getInstance(); }
-    static engine::Director& director() { return engine::Director::getInstance(); }
 
     // Pushes a new run; false when the scene maker gave nothing.
     bool startRun()
@@ -284,37 +273,12 @@ protected:
         return std::find(all.begin(), all.end(), text) != all.end();
     }
 
-    bool logged(const std::string& line) const { return countLogged(line) > 0; }
-    int countLogged(const std::string& line) const
-    {
-        return static_cast<int>(std::count(m_log.begin(), m_log.end(), line));
-    }
     // Lane redraws of the factory ("OC: 3 - 3"), each one draw of the generator.
     int countLaneRedraws() const
     {
         return static_cast<int>(std::count_if(m_log.begin(), m_log.end(), [](const std::string& l) {
             return l.rfind("OC: ", 0) == 0 && l.find(" - ") != std::string::npos;
         }));
-    }
-    bool loggedPrefix(const std::string& prefix) const
-    {
-        return std::any_of(m_log.begin(), m_log.end(),
-                           [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-    }
-
-    // Integer as the database holds it.
-    int storedInt(const std::string& key, int missing = -99999)
-    {
-        store().close();
-        EXPECT_TRUE(store().open(m_folder));
-        return store().getIntegerForKey(key, missing);
-    }
-
-    std::string storedText(const std::string& key, const std::string& missing = "<missing>")
-    {
-        store().close();
-        EXPECT_TRUE(store().open(m_folder));
-        return store().getStringForKey(key, missing);
     }
     // Host calls by name, in order.
     std::vector<std::string> hostCalls() { return m_host->names(); }
@@ -325,6 +289,4 @@ protected:
     engine::RefPtr<engine::Scene> m_base;
     GameScene* m_run = nullptr;
     XorShift96 m_draws;
-    std::string m_folder;
-    std::vector<std::string> m_log;
 };

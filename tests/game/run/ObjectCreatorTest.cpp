@@ -1,4 +1,4 @@
-#include "StreetTestFixture.h"
+#include "tests/support/StreetFixture.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/physics/PhysicsWorld.h"

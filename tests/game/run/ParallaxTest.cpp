@@ -1,4 +1,4 @@
-#include "StreetTestFixture.h"
+#include "tests/support/StreetFixture.h"
 
 #include "game/run/ObjectCreator.h"
 #include "game/run/ParallaxNodeExtras.h"

@@ -1,4 +1,4 @@
-#include "StreetTestFixture.h"
+#include "tests/support/StreetFixture.h"
 
 #include "engine/render/RenderTarget.h"
 #include "game/hud/HUD.h"

@@ -11,9 +11,8 @@
 #include "engine/scene/Director.h"
 #include "engine/store/SettingsStore.h"
 #include "game/app/ResolutionClass.h"
-#include "game/bridge/RecordingHost.h"
-#include "game/state/Clock.h"
-#include "game/state/Conf.h"
+#include "tests/support/GameTestBase.h"
+#include "tests/support/RecordingHost.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +27,15 @@
 // loaded as the boot screen does, a fresh settings store in a folder of its
 // own, a pinned clock, a recording host and, at the bottom of the scene
 // stack, a plain scene standing in for the one that opened the shop.
-class ShopFixture : public ::testing::Test {
+class ShopFixture : public GameTestBase {
 protected:
     struct Event {
         std::string category, action, label;
         int64_t value = 0;
         bool operator==(const Event&) const = default;
     };
+
+    ShopFixture() : GameTestBase("shop", {2026, 3, 14, 12, 0, 0}) {}
 
     void SetUp() override { start(1280, 720); }
 
@@ -43,11 +44,7 @@ protected:
         engine::Director::getInstance().reset();
         m_backend.shutdown();
         m_host.reset();
-        engine::SettingsStore::getInstance().close();
-        engine::setLogSink(nullptr);
-        GameClock::useSystem();
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
+        GameTestBase::TearDown();
     }
 
     // A window of another size: everything again from scratch.
@@ -56,10 +53,8 @@ protected:
         using namespace engine;
         if (!m_folder.empty())
             TearDown();
-        setLogQuiet(true);
-        setLogSink([this](LogLevel, const std::string& line) { m_log.push_back(line); });
+        GameTestBase::SetUp();
         Director& director = Director::getInstance();
-        director.reset();
         ASSERT_TRUE(m_backend.init({"Dravello", width, height}));
 
         // Pictures of the window's size class, as the application start picks them.
@@ -75,12 +70,7 @@ protected:
         for (const char* sheet : {"sprite.plist", "world1.plist", "world2.plist"})
             ASSERT_TRUE(frames.addSpriteFramesWithFile(sheet)) << sheet;
 
-        char pattern[] = "/tmp/dravello-shop-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        SettingsStore::getInstance().close();
-        ASSERT_TRUE(SettingsStore::getInstance().open(m_folder));
-        GameClock::setFixed({2026, 3, 14, 12, 0, 0});
+        openStore();
         m_host = std::make_unique<RecordingHost>();
         loadConf();
 
@@ -89,10 +79,6 @@ protected:
         director.runWithScene(home);
         m_log.clear();
     }
-
-    static Conf& conf() { return *Conf::getInstance(); }
-    static engine::SettingsStore& store() { return engine::SettingsStore::getInstance(); }
-    static engine::Director& director() { return engine::Director::getInstance(); }
 
     // Pushes a scene as the main screen does (0.1 s fade) and lets it settle.
     void open(const engine::RefPtr<engine::Scene>& scene)
@@ -138,15 +124,8 @@ protected:
     // Like the next launch: Conf fresh and loaded from what the database holds.
     void relaunch()
     {
-        store().close();
-        ASSERT_TRUE(store().open(m_folder));
+        reopenStore();
         loadConf();
-    }
-    int storedInt(const std::string& key, int missing = -99999)
-    {
-        store().close();
-        EXPECT_TRUE(store().open(m_folder));
-        return store().getIntegerForKey(key, missing);
     }
 
     std::vector<Event> events()
@@ -174,11 +153,6 @@ protected:
     }
     std::vector<std::string> views() { return stringsOf("sendView"); }
     std::vector<std::string> urls() { return stringsOf("openURL"); }
-
-    bool logged(const std::string& line) const
-    {
-        return std::find(m_log.begin(), m_log.end(), line) != m_log.end();
-    }
 
     // All labels below a node, depth first.
     static void labelsBelow(const engine::Node* node, std::vector<const engine::Label*>& out)
@@ -228,8 +202,6 @@ protected:
 
     engine::HeadlessBackend m_backend;
     std::unique_ptr<RecordingHost> m_host;
-    std::string m_folder;
-    std::vector<std::string> m_log;
     engine::Scene* m_home = nullptr;
 
 private:

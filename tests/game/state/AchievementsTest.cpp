@@ -1,5 +1,5 @@
-#include "game/bridge/RecordingHost.h"
-#include "game/state/StateFixture.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/StateFixture.h"
 
 #include <set>
 

@@ -1,5 +1,5 @@
 #include "game/state/Random.h"
-#include "game/state/StateFixture.h"
+#include "tests/support/StateFixture.h"
 
 #include <set>
 #include <stdexcept>

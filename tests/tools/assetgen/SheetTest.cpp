@@ -1,0 +1,143 @@
+// The built sprite sheets: exactly the frames the game asks for, in the format
+// the engine reads, on textures the game can load.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "tests/tools/assetgen/BuiltAssets.h"
+#include "tools/assetgen/AssetNames.h"
+#include "tools/assetgen/Geometry.h"
+
+using namespace assetgen;
+using namespace assettest;
+
+namespace {
+
+std::string sheetPath(const SizeClass& c, const std::string& file) { return assetsDir() + "/" + c.folder + "/" + file; }
+
+bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+} // namespace
+
+TEST(AssetNames, ListCoversEveryPatternTheGameBuilds) {
+    // names the game puts together at run time, spelled out independently of the list
+    std::set<std::string> wanted;
+    for (int i = 1; i <= 18; ++i) wanted.insert("carset0/car" + std::to_string(i) + ".png");
+    for (int i = 1; i <= 4; ++i) wanted.insert("ig_crashcloud" + std::to_string(i) + ".png");
+    for (int i = 0; i <= 3; ++i) wanted.insert("carwheel" + std::to_string(i) + ".png");
+    for (const char* c : {"1a", "1b", "1c", "1d", "2a", "2b", "2c", "2d", "3a", "3b", "4a", "4b"})
+        wanted.insert(std::string("ig_char") + c + ".png");
+    for (const char* n : {"carPlayer", "carPlayerPickup", "carPlayerSmall", "carPlayerSport"}) {
+        wanted.insert(std::string(n) + ".png");
+        wanted.insert(std::string("shop_") + n + ".png");
+    }
+    for (const char* n : {"heart", "meter", "coins", "oil"}) {
+        wanted.insert(std::string("shop_") + n + ".png");
+        wanted.insert(std::string("shop_") + n + "dis.png");
+    }
+    std::set<std::string> main(sheetNames()[0].frames.begin(), sheetNames()[0].frames.end());
+    for (const std::string& n : wanted) EXPECT_TRUE(main.count(n)) << n;
+    EXPECT_TRUE(main.count("world0/bg_noise.png"));
+    for (int w = 0; w < 3; ++w) {
+        const std::set<std::string> sheet(sheetNames()[w].frames.begin(), sheetNames()[w].frames.end());
+        for (const char* layer : {"bg_sky1", "bg_city", "bg_sky2", "bg_street1", "shop_world"})
+            EXPECT_TRUE(sheet.count("world" + std::to_string(w) + "/" + layer + ".png")) << w << layer;
+    }
+    EXPECT_EQ(sheetNames()[1].plist, "world1.plist");
+    EXPECT_EQ(sheetNames()[2].texture, "world2.png");
+    // no name twice anywhere
+    std::set<std::string> all;
+    size_t count = 0;
+    for (const SheetNames& s : sheetNames()) {
+        all.insert(s.frames.begin(), s.frames.end());
+        count += s.frames.size();
+    }
+    EXPECT_EQ(all.size(), count);
+}
+
+class BuiltSheet : public ::testing::TestWithParam<std::tuple<std::string, int>> {};
+
+TEST_P(BuiltSheet, HoldsExactlyTheListedFramesInTheEnginesFormat) {
+    const SizeClass& c = *findSizeClass(std::get<0>(GetParam()));
+    const SheetNames& names = sheetNames()[static_cast<size_t>(std::get<1>(GetParam()))];
+    Sheet sheet;
+    std::string error;
+    ASSERT_TRUE(readSheet(sheetPath(c, names.plist), sheet, error)) << error;
+
+    std::set<std::string> listed(names.frames.begin(), names.frames.end()), built;
+    for (const auto& [name, f] : sheet.frames) built.insert(name);
+    EXPECT_EQ(built, listed);
+
+    EXPECT_EQ(sheet.format, 3);
+    EXPECT_EQ(sheet.pixelFormat, "RGBA4444");
+    EXPECT_FALSE(sheet.premultiplied);
+    EXPECT_EQ(sheet.textureFileName, names.texture);
+    EXPECT_EQ(sheet.realTextureFileName, names.texture);
+
+    Image texture;
+    ASSERT_TRUE(readPng(sheetPath(c, names.texture), texture, &error)) << error;
+    EXPECT_EQ(texture.width, sheet.width);
+    EXPECT_EQ(texture.height, sheet.height);
+    EXPECT_TRUE(isPowerOfTwo(texture.width) && isPowerOfTwo(texture.height)) << texture.width << "x" << texture.height;
+    EXPECT_LE(std::max(texture.width, texture.height), 4096);
+
+    std::vector<std::pair<std::string, Frame>> frames(sheet.frames.begin(), sheet.frames.end());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const auto& [name, f] = frames[i];
+        EXPECT_FALSE(f.rotated) << name;
+        EXPECT_EQ(f.aliases, 0) << name;
+        EXPECT_EQ(f.offsetX, 0) << name;
+        EXPECT_EQ(f.offsetY, 0) << name;
+        EXPECT_EQ(f.sourceW, f.w) << name;
+        EXPECT_EQ(f.sourceH, f.h) << name;
+        EXPECT_EQ(f.sizeW, f.w) << name;
+        EXPECT_EQ(f.sizeH, f.h) << name;
+        EXPECT_GT(f.w, 0) << name;
+        EXPECT_GT(f.h, 0) << name;
+        EXPECT_TRUE(f.x >= 0 && f.y >= 0 && f.x + f.w <= texture.width && f.y + f.h <= texture.height) << name;
+        for (size_t j = 0; j < i; ++j) {
+            const Frame& g = frames[j].second;
+            const bool apart = f.x + f.w <= g.x || g.x + g.w <= f.x || f.y + f.h <= g.y || g.y + g.h <= f.y;
+            EXPECT_TRUE(apart) << name << " overlaps " << frames[j].first;
+        }
+    }
+}
+
+TEST_P(BuiltSheet, TextureKeepsExactlyFourBitsPerChannel) {
+    // what RGBA4444 keeps of each channel: anything else would band or shift when loaded
+    const SizeClass& c = *findSizeClass(std::get<0>(GetParam()));
+    const SheetNames& names = sheetNames()[static_cast<size_t>(std::get<1>(GetParam()))];
+    Image texture;
+    std::string error;
+    ASSERT_TRUE(readPng(sheetPath(c, names.texture), texture, &error)) << error;
+    size_t off = 0;
+    for (std::uint8_t v : texture.rgba) off += v % 17 != 0;
+    EXPECT_EQ(off, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllClassesAndSheets, BuiltSheet,
+                         ::testing::Combine(::testing::Values("SD", "HD", "HDR"), ::testing::Values(0, 1, 2)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + "_" + sheetNames()[std::get<1>(info.param)].texture.substr(0, 6);
+                         });
+
+TEST(BuiltPictures, StandalonePicturesExistAndFillTheLargeClass) {
+    for (const std::string& name : standalonePictures()) {
+        Image img;
+        std::string error;
+        ASSERT_TRUE(readPng(assetsDir() + "/" + name, img, &error)) << error;
+        EXPECT_GE(img.height, 960) << name;
+        EXPECT_GE(img.width, 1600) << name;
+    }
+}
+
+TEST(BuiltPictures, ContactSheetForEveryClass) {
+    for (const SizeClass& c : sizeClasses()) {
+        Image img;
+        std::string error;
+        ASSERT_TRUE(readPng(assetsDir() + "/contact-" + c.name + ".png", img, &error)) << error;
+        EXPECT_GE(img.width, 2 * c.width);
+    }
+}
