@@ -88,6 +88,13 @@ int main(int argc, char** argv)
         return 1;
     }
     FileUtils::getInstance().setAssetsRoot(assets);
+    if (!GameApp::canDrawTexts()) {
+        std::fprintf(stderr,
+                     "dravello: the game's fonts in %s/fonts are missing or damaged: it cannot draw its texts.\n"
+                     "Build the 'assets' target, reinstall, or pass --assets DIR.\n",
+                     assets.c_str());
+        return 1;
+    }
 
     if (options->headless) {
         SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -119,8 +126,10 @@ int main(int argc, char** argv)
     if (options->headless) {
         HeadlessBackend backend;
         session.attach(backend);
-        if (!backend.init(config) || !backend.launch(app->application()))
+        if (!backend.init(config) || !backend.launch(app->application())) {
+            std::fprintf(stderr, "dravello: the game could not start; the lines above say why.\n");
             return 1;
+        }
         // Without a frame count a script or a replay decides when to stop.
         bool open = !options->script.empty() || !options->replay.empty();
         long frames = options->frames >= 0 ? options->frames : open ? -1 : 600;

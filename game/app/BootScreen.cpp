@@ -44,9 +44,11 @@ void noticeStoreTrouble()
 
 RefPtr<Scene> BootScreen::createScene()
 {
+    auto layer = create();
+    if (!layer)
+        return nullptr;
     auto scene = Scene::create();
-    if (auto layer = create())
-        scene->addChild(layer);
+    scene->addChild(layer);
     return scene;
 }
 
@@ -97,7 +99,11 @@ bool BootScreen::init()
 
     // 6, 7. The main sheet, then one sheet per world after the first.
     SpriteFrameCache& frames = SpriteFrameCache::getInstance();
-    frames.addSpriteFramesWithFile("sprite.plist");
+    // Without the main sheet no screen has a button to press: better to stop and say so.
+    if (!frames.addSpriteFramesWithFile("sprite.plist")) {
+        log(LogLevel::Error, "BS: the main sprite sheet (sprite.plist) cannot be loaded: the game cannot start");
+        return false;
+    }
     for (size_t n = 1; n < conf->worlds.size(); ++n) {
         log("BS: world sheet %d", static_cast<int>(n));
         frames.addSpriteFramesWithFile("world" + std::to_string(n) + ".plist");

@@ -7,6 +7,7 @@
 // sounds load, then puts the main screen on top after 3 s or a touch.
 class BootScreen : public engine::Layer {
 public:
+    // nullptr when the main sprite sheet cannot be loaded.
     static engine::RefPtr<engine::Scene> createScene();
     static engine::RefPtr<BootScreen> create();
     ~BootScreen() override;

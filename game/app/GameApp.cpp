@@ -55,12 +55,33 @@ bool GameApp::applicationDidFinishLaunching()
     Conf* conf = Conf::getInstance();
     conf->InitHD();
     // Either game font stands in for the other if one cannot be opened, so
-    // that texts such as "Exit" never vanish.
-    FontCache::getInstance().setFallbackFonts({conf->titleFont, conf->textFont});
+    // that texts such as "Exit" never vanish; without both the game stops.
+    if (!canDrawTexts())
+        return false;
 
     // 8. The first scene.
-    director.runWithScene(BootScreen::createScene());
+    RefPtr<Scene> boot = BootScreen::createScene();
+    if (!boot)
+        return false;
+    director.runWithScene(boot);
     return true;
+}
+
+bool GameApp::canDrawTexts()
+{
+    const Conf* conf = Conf::getInstance();
+    FontCache& fonts = FontCache::getInstance();
+    fonts.setFallbackFonts({conf->titleFont, conf->textFont});
+    // A damaged file may open and still fail to draw, so a word is drawn.
+    for (const std::string& file : {conf->textFont, conf->titleFont})
+        if (TTF_Font* font = fonts.getFont(file, 24))
+            if (SDL_Surface* word = TTF_RenderUTF8_Blended(font, "Exit", SDL_Color{255, 255, 255, 255})) {
+                SDL_FreeSurface(word);
+                return true;
+            }
+    log(LogLevel::Error, "APPD: neither %s nor %s can draw a text: the game cannot start", conf->titleFont.c_str(),
+        conf->textFont.c_str());
+    return false;
 }
 
 void GameApp::applicationDidEnterBackground()

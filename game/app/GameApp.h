@@ -13,6 +13,11 @@ public:
     void applicationWillEnterForeground() override;
     void initGLContextAttrs() override;
 
+    // Whether either game font opens and draws a word: without one no text,
+    // not even an "Exit", can be shown, and the game must not start. Says
+    // which files it tried when it fails.
+    static bool canDrawTexts();
+
     // The engine's view of this object, for the loop that runs it.
     engine::Application& application() { return *this; }
 };

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+
+#include <nlohmann/json.hpp>
 
 namespace fs = std::filesystem;
 
@@ -79,4 +82,16 @@ std::string dumpValue(const std::string& json, const std::string& name)
     }
     size_t end = json.find_first_of(",}\n", at);
     return json.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+std::vector<std::string> viewsLogged(const std::string& dataDir)
+{
+    std::vector<std::string> views;
+    std::ifstream in(dataDir + "/analytics.jsonl");
+    for (std::string line; std::getline(in, line);) {
+        const nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
+        if (entry.is_object() && entry.value("type", "") == "view")
+            views.push_back(entry.value("name", ""));
+    }
+    return views;
 }

@@ -41,3 +41,6 @@ std::vector<std::string> launchArgs(const std::string& dataDir, const std::strin
 // A value of the launcher's JSON state dump, as text ("" if absent): the
 // number or the quoted text after "\"name\": ", first match.
 std::string dumpValue(const std::string& json, const std::string& name);
+
+// The screens the program reported to analytics in the data folder, in order.
+std::vector<std::string> viewsLogged(const std::string& dataDir);
