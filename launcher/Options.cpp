@@ -143,10 +143,5 @@ const char* usageText()
            "  --clock TIME       the game's clock starts at TIME (2026-02-28T10:00) and moves with the frames\n"
            "  --dump-state FILE  at exit, write the running scene and the stored values as JSON\n"
            "  --version          print the version\n"
-           "  --help             this text\n"
-           "\n"
-           "Controls: click or tap the left half of the screen to move one lane up,\n"
-           "the right half to move one lane down; Up or W and Down or S do the same.\n"
-           "Escape, Backspace or P is the back key (pauses a run). F11 toggles fullscreen,\n"
-           "F12 saves a screenshot into the data folder.\n";
+           "  --help             this text\n";
 }

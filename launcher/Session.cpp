@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "KeyMap.h"
 #include "autopilot/Autopilot.h"
 
 #include "engine/base/Log.h"
@@ -10,8 +11,6 @@
 #include "game/run/GameScene.h"
 #include "game/state/Clock.h"
 #include "game/state/Conf.h"
-
-#include <SDL.h>
 
 #include <chrono>
 #include <cstdio>
@@ -79,6 +78,32 @@ std::string className(const void* obj, const std::type_info& type)
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
     return status == 0 && name ? name.get() : type.name();
+}
+
+// A recording's kinds are the dispatcher's, one for one.
+constexpr std::pair<RecordedEvent::Kind, EventDispatcher::InputKind> kKinds[] = {
+    {RecordedEvent::Kind::Down, EventDispatcher::InputKind::TouchBegan},
+    {RecordedEvent::Kind::Move, EventDispatcher::InputKind::TouchMoved},
+    {RecordedEvent::Kind::Up, EventDispatcher::InputKind::TouchEnded},
+    {RecordedEvent::Kind::Cancel, EventDispatcher::InputKind::TouchCancelled},
+    {RecordedEvent::Kind::Press, EventDispatcher::InputKind::KeyPressed},
+    {RecordedEvent::Kind::Release, EventDispatcher::InputKind::KeyReleased},
+};
+
+EventDispatcher::InputKind inputKind(RecordedEvent::Kind kind)
+{
+    for (auto [recorded, input] : kKinds)
+        if (recorded == kind)
+            return input;
+    return EventDispatcher::InputKind::TouchCancelled;
+}
+
+RecordedEvent::Kind recordedKind(EventDispatcher::InputKind kind)
+{
+    for (auto [recorded, input] : kKinds)
+        if (input == kind)
+            return recorded;
+    return RecordedEvent::Kind::Cancel;
 }
 
 } // namespace
@@ -154,29 +179,22 @@ bool Session::prepare()
     return true;
 }
 
-void Session::attach(Backend& backend)
+void Session::attach(Backend& backend, std::function<void()> toggleFullscreen)
 {
     m_backend = &backend;
+    m_toggleFullscreen = std::move(toggleFullscreen);
     backend.frameHook = [this](uint64_t frame) { onFrame(frame); };
-    backend.keyHook = [this](int key, bool pressed) { return onKey(key, pressed); };
+    backend.keyMap = [this](KeySource source, int code, bool pressed) { return onKey(source, code, pressed); };
     if (!m_options.record.empty())
         Director::getInstance().getEventDispatcher().setInputObserver(
             [this](EventDispatcher::InputKind kind, int id, Vec2 p, KeyCode key) {
                 RecordedEvent e;
                 e.frame = Director::getInstance().getTotalFrames();
+                e.kind = recordedKind(kind);
                 e.id = id;
                 e.x = p.x;
                 e.y = p.y;
                 e.key = key;
-                using K = EventDispatcher::InputKind;
-                switch (kind) {
-                case K::TouchBegan: e.kind = RecordedEvent::Kind::Down; break;
-                case K::TouchMoved: e.kind = RecordedEvent::Kind::Move; break;
-                case K::TouchEnded: e.kind = RecordedEvent::Kind::Up; break;
-                case K::TouchCancelled: e.kind = RecordedEvent::Kind::Cancel; break;
-                case K::KeyPressed: e.kind = RecordedEvent::Kind::Press; break;
-                case K::KeyReleased: e.kind = RecordedEvent::Kind::Release; break;
-                }
                 m_recording.events.push_back(e);
             });
 }
@@ -195,15 +213,7 @@ void Session::onFrame(uint64_t frame)
         EventDispatcher& input = d.getEventDispatcher();
         while (m_nextReplay < m_replay->events.size() && m_replay->events[m_nextReplay].frame <= frame) {
             const RecordedEvent& e = m_replay->events[m_nextReplay++];
-            Vec2 view = d.convertToUI({e.x, e.y});
-            switch (e.kind) {
-            case RecordedEvent::Kind::Down: input.touchBegan(e.id, view); break;
-            case RecordedEvent::Kind::Move: input.touchMoved(e.id, view); break;
-            case RecordedEvent::Kind::Up: input.touchEnded(e.id, view); break;
-            case RecordedEvent::Kind::Cancel: input.touchCancelled(e.id, view); break;
-            case RecordedEvent::Kind::Press: input.keyPressed(e.key); break;
-            case RecordedEvent::Kind::Release: input.keyReleased(e.key); break;
-            }
+            input.inject(inputKind(e.kind), e.id, {e.x, e.y}, e.key);
         }
     }
 
@@ -221,14 +231,16 @@ void Session::runCommand(const ScriptCommand& c)
     Size size = d.getVisibleSize();
     Vec2 p{c.xFraction ? c.x * size.width : c.x, c.yFraction ? c.y * size.height : c.y};
     EventDispatcher& input = d.getEventDispatcher();
+    using K = EventDispatcher::InputKind;
     switch (c.kind) {
-    case ScriptCommand::Kind::Tap: tapView(p); break;
-    case ScriptCommand::Kind::Down: input.touchBegan(0, d.convertToUI(p)); break;
-    case ScriptCommand::Kind::Move: input.touchMoved(0, d.convertToUI(p)); break;
-    case ScriptCommand::Kind::Up: input.touchEnded(0, d.convertToUI(p)); break;
+    case ScriptCommand::Kind::Tap: input.injectTap(p); break;
+    case ScriptCommand::Kind::Down: input.inject(K::TouchBegan, 0, p); break;
+    case ScriptCommand::Kind::Move: input.inject(K::TouchMoved, 0, p); break;
+    case ScriptCommand::Kind::Up: input.inject(K::TouchEnded, 0, p); break;
     case ScriptCommand::Kind::Key:
-        input.keyPressed(c.key);
-        input.keyReleased(c.key);
+        // A script types what a player types: "key w" steers as W does.
+        if (KeyCode key = mapDesktopKey(KeySource::Keyboard, c.key).game)
+            input.injectKey(key);
         break;
     case ScriptCommand::Kind::Screenshot:
         d.drawScene();
@@ -239,52 +251,25 @@ void Session::runCommand(const ScriptCommand& c)
     }
 }
 
-void Session::tapView(Vec2 designPoint)
+KeyCode Session::onKey(KeySource source, int code, bool pressed)
 {
-    Director& d = Director::getInstance();
-    Vec2 view = d.convertToUI(designPoint);
-    d.getEventDispatcher().touchBegan(0, view);
-    d.getEventDispatcher().touchEnded(0, view);
+    const MappedKey mapped = mapDesktopKey(source, code);
+    if (pressed && mapped.action == DesktopAction::Fullscreen && m_toggleFullscreen)
+        m_toggleFullscreen();
+    if (pressed && mapped.action == DesktopAction::Screenshot)
+        saveScreenshotLater();
+    return mapped.game;
 }
 
-bool Session::onKey(int key, bool pressed)
+void Session::saveScreenshotLater()
 {
-    Director& d = Director::getInstance();
-    Size size = d.getVisibleSize();
-    switch (key) {
-    case SDLK_UP:
-    case SDLK_w:
-        // A tap on the left half: one lane farther.
-        if (pressed)
-            tapView({size.width * 0.25f, size.height * 0.5f});
-        return true;
-    case SDLK_DOWN:
-    case SDLK_s:
-        if (pressed)
-            tapView({size.width * 0.75f, size.height * 0.5f});
-        return true;
-    case SDLK_p:
-        if (pressed)
-            d.getEventDispatcher().keyPressed(kKeyBack);
-        else
-            d.getEventDispatcher().keyReleased(kKeyBack);
-        return true;
-    case SDLK_F12: {
-        if (!pressed)
-            return true;
-        std::filesystem::path folder = m_options.dataDir.empty() ? SettingsStore::defaultDataFolder() : m_options.dataDir;
-        auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-        std::string path = (folder / ("screenshot-" + std::to_string(stamp) + ".png")).string();
-        if (m_backend && m_backend->getRenderer()) {
-            m_backend->getRenderer()->requestScreenshot(path);
-            log(LogLevel::Info, "screenshot will be saved to %s", path.c_str());
-        }
-        return true;
-    }
-    default:
-        return false;
+    std::filesystem::path folder = m_options.dataDir.empty() ? SettingsStore::defaultDataFolder() : m_options.dataDir;
+    auto stamp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::string path = (folder / ("screenshot-" + std::to_string(stamp) + ".png")).string();
+    if (m_backend && m_backend->getRenderer()) {
+        m_backend->getRenderer()->requestScreenshot(path);
+        log(LogLevel::Info, "screenshot will be saved to %s", path.c_str());
     }
 }
 

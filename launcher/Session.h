@@ -30,8 +30,9 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
 
-    // Installs the frame hook, the key hook and the input observer.
-    void attach(engine::Backend& backend);
+    // Installs the frame hook, the desktop key map and the input observer;
+    // `toggleFullscreen` is what F11 does (nothing without it).
+    void attach(engine::Backend& backend, std::function<void()> toggleFullscreen = {});
     // Writes the recording and the state dump; false if either failed.
     bool finish();
 
@@ -42,8 +43,8 @@ public:
 
 private:
     void runCommand(const ScriptCommand& c);
-    void tapView(engine::Vec2 designPoint);
-    bool onKey(int sdlKey, bool pressed);
+    engine::KeyCode onKey(engine::KeySource source, int code, bool pressed);
+    void saveScreenshotLater();
     std::string stateJson() const;
     std::string runJson() const;
 
@@ -58,4 +59,5 @@ private:
     std::unique_ptr<autopilot::Autopilot> m_autopilot;
     bool m_pinnedClock = false;
     uint64_t m_lastFrame = 0;
+    std::function<void()> m_toggleFullscreen;
 };

@@ -1,5 +1,6 @@
 // The desktop program: finds the assets, opens the player's settings, installs
 // the desktop host and runs the game in a window or headless.
+#include "KeyMap.h"
 #include "Options.h"
 #include "Session.h"
 
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
     }
     if (options->help) {
         std::fputs(usageText(), stdout);
+        std::fputs(("\n" + controlsText()).c_str(), stdout);
         return 0;
     }
     if (options->version) {
@@ -144,16 +146,7 @@ int main(int argc, char** argv)
         backend.shutdown();
     } else {
         WindowBackend backend;
-        session.attach(backend);
-        auto sessionKeys = backend.keyHook;
-        backend.keyHook = [&backend, sessionKeys](int key, bool pressed) {
-            if (key == SDLK_F11) {
-                if (pressed)
-                    backend.toggleFullscreen();
-                return true;
-            }
-            return sessionKeys(key, pressed);
-        };
+        session.attach(backend, [&backend] { backend.toggleFullscreen(); });
         rc = runApplication(app->application(), backend, config);
         if (!session.finish())
             rc = 1;

@@ -133,24 +133,53 @@ std::vector<EventListener*> EventDispatcher::orderedListeners(EventListener::Typ
     return out;
 }
 
-void EventDispatcher::touchBegan(int id, Vec2 viewPoint) { dispatchTouch(Phase::Began, id, viewPoint); }
-void EventDispatcher::touchMoved(int id, Vec2 viewPoint) { dispatchTouch(Phase::Moved, id, viewPoint); }
-void EventDispatcher::touchEnded(int id, Vec2 viewPoint) { dispatchTouch(Phase::Ended, id, viewPoint); }
-void EventDispatcher::touchCancelled(int id, Vec2 viewPoint) { dispatchTouch(Phase::Cancelled, id, viewPoint); }
+namespace {
+Vec2 toDesign(Vec2 viewPoint) { return Director::getInstance().convertToGL(viewPoint); }
+Vec2 toView(Vec2 designPoint) { return Director::getInstance().convertToUI(designPoint); }
+} // namespace
+
+void EventDispatcher::touchBegan(int id, Vec2 p) { dispatchTouch(Phase::Began, id, p, toDesign(p)); }
+void EventDispatcher::touchMoved(int id, Vec2 p) { dispatchTouch(Phase::Moved, id, p, toDesign(p)); }
+void EventDispatcher::touchEnded(int id, Vec2 p) { dispatchTouch(Phase::Ended, id, p, toDesign(p)); }
+void EventDispatcher::touchCancelled(int id, Vec2 p) { dispatchTouch(Phase::Cancelled, id, p, toDesign(p)); }
+
+void EventDispatcher::inject(InputKind kind, int id, Vec2 designPoint, KeyCode key)
+{
+    // The design point is kept as given; only the view point is worked out.
+    switch (kind) {
+    case InputKind::TouchBegan: dispatchTouch(Phase::Began, id, toView(designPoint), designPoint); break;
+    case InputKind::TouchMoved: dispatchTouch(Phase::Moved, id, toView(designPoint), designPoint); break;
+    case InputKind::TouchEnded: dispatchTouch(Phase::Ended, id, toView(designPoint), designPoint); break;
+    case InputKind::TouchCancelled: dispatchTouch(Phase::Cancelled, id, toView(designPoint), designPoint); break;
+    case InputKind::KeyPressed: dispatchKey(true, key); break;
+    case InputKind::KeyReleased: dispatchKey(false, key); break;
+    }
+}
+
+void EventDispatcher::injectTap(Vec2 designPoint, int id)
+{
+    inject(InputKind::TouchBegan, id, designPoint);
+    inject(InputKind::TouchEnded, id, designPoint);
+}
+
+void EventDispatcher::injectKey(KeyCode key)
+{
+    inject(InputKind::KeyPressed, 0, {}, key);
+    inject(InputKind::KeyReleased, 0, {}, key);
+}
 
 void EventDispatcher::cancelAllTouches()
 {
-    std::vector<std::pair<int, Vec2>> live;
+    std::vector<RefPtr<Touch>> live;
     for (auto& [id, t] : m_touches)
-        live.emplace_back(id, t->getLocationInView());
-    for (auto& [id, p] : live)
-        dispatchTouch(Phase::Cancelled, id, p);
+        live.push_back(t);
+    for (auto& t : live)
+        dispatchTouch(Phase::Cancelled, t->getId(), t->getLocationInView(), t->getLocation());
 }
 
-void EventDispatcher::dispatchTouch(Phase phase, int id, Vec2 viewPoint)
+void EventDispatcher::dispatchTouch(Phase phase, int id, Vec2 viewPoint, Vec2 gl)
 {
     Director& director = Director::getInstance();
-    Vec2 gl = director.convertToGL(viewPoint);
     if (m_observer) {
         static constexpr InputKind kinds[] = {InputKind::TouchBegan, InputKind::TouchMoved, InputKind::TouchEnded,
                                               InputKind::TouchCancelled};

@@ -34,6 +34,14 @@ public:
     bool isEnabled() const { return m_enabled; }
     size_t listenerCount() const;
 
+    // Input the program makes (scripts, replays, bots, tests), in design
+    // units (y up): the one way to inject it. The observer sees it as it sees
+    // the backend's, so a recorded event goes back in unchanged. Touch kinds
+    // take `id` and the point, key kinds the key.
+    void inject(InputKind kind, int id, Vec2 designPoint, KeyCode key = 0);
+    void injectTap(Vec2 designPoint, int id = 0);
+    void injectKey(KeyCode key); // pressed, then released
+
     // Input from the backend, in frame pixels (y down).
     void touchBegan(int id, Vec2 viewPoint);
     void touchMoved(int id, Vec2 viewPoint);
@@ -46,7 +54,7 @@ public:
 
 private:
     enum class Phase { Began, Moved, Ended, Cancelled };
-    void dispatchTouch(Phase phase, int id, Vec2 viewPoint);
+    void dispatchTouch(Phase phase, int id, Vec2 viewPoint, Vec2 designPoint);
     void dispatchKey(bool pressed, KeyCode key);
     std::vector<EventListener*> orderedListeners(EventListener::Type type);
     bool isLive(const EventListener* l) const;

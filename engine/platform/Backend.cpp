@@ -10,6 +10,9 @@
 
 namespace engine {
 
+static_assert(kKeyUp == SDLK_UP && kKeyDown == SDLK_DOWN && kKeyLeft == SDLK_LEFT && kKeyRight == SDLK_RIGHT &&
+              kKeyEnter == SDLK_RETURN && kKeySpace == SDLK_SPACE);
+
 Backend::Backend() = default;
 Backend::~Backend() = default;
 
@@ -25,6 +28,15 @@ void Backend::dropRenderer()
     if (Director::getInstance().getRenderSink() == m_renderer.get())
         Director::getInstance().setRenderSink(nullptr);
     m_renderer.reset();
+}
+
+KeyCode Backend::mapKey(KeySource source, int code, bool pressed) const
+{
+    if (keyMap)
+        return keyMap(source, code, pressed);
+    if (source == KeySource::Gamepad)
+        return 0;
+    return code == SDLK_AC_BACK ? kKeyBack : code;
 }
 
 bool Backend::saveScreenshot(const std::string& path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/base/Types.h"
+#include "engine/input/KeyCode.h"
 
 #include <functional>
 #include <memory>
@@ -41,8 +42,14 @@ public:
     // Saves the last drawn frame as PNG.
     bool saveScreenshot(const std::string& path);
 
-    // Sees every key before the game does; answering true keeps it from the game.
-    std::function<bool(int sdlKey, bool pressed)> keyHook;
+    // What a key of the keyboard (an SDL keycode) or a button of a gamepad
+    // (an SDL game controller button; the left stick arrives as the d-pad)
+    // means to the game: its key code, or 0 to keep it from the game. The map
+    // may act on a key itself (fullscreen, screenshots). Without a map, keys go
+    // to the game as they are (the Android back key as kKeyBack) and buttons
+    // not at all.
+    std::function<KeyCode(KeySource source, int code, bool pressed)> keyMap;
+    KeyCode mapKey(KeySource source, int code, bool pressed) const;
     // Runs before every fixed update with the number of updates so far
     // (scripts and replays inject their input here).
     std::function<void(uint64_t frame)> frameHook;

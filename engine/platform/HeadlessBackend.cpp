@@ -10,6 +10,10 @@
 
 namespace engine {
 
+namespace {
+EventDispatcher& input() { return Director::getInstance().getEventDispatcher(); }
+} // namespace
+
 HeadlessBackend::HeadlessBackend() = default;
 
 HeadlessBackend::~HeadlessBackend() { shutdown(); }
@@ -70,32 +74,12 @@ void HeadlessBackend::stepFrames(int n, bool draw)
 
 void HeadlessBackend::drawFrame() { Director::getInstance().drawScene(); }
 
-void HeadlessBackend::touchDown(Vec2 p, int id)
-{
-    Director& d = Director::getInstance();
-    d.getEventDispatcher().touchBegan(id, d.convertToUI(p));
-}
-
-void HeadlessBackend::touchMove(Vec2 p, int id)
-{
-    Director& d = Director::getInstance();
-    d.getEventDispatcher().touchMoved(id, d.convertToUI(p));
-}
-
-void HeadlessBackend::touchUp(Vec2 p, int id)
-{
-    Director& d = Director::getInstance();
-    d.getEventDispatcher().touchEnded(id, d.convertToUI(p));
-}
-
-void HeadlessBackend::tap(Vec2 p, int id)
-{
-    touchDown(p, id);
-    touchUp(p, id);
-}
-
-void HeadlessBackend::pressKey(KeyCode key) { Director::getInstance().getEventDispatcher().keyPressed(key); }
-void HeadlessBackend::releaseKey(KeyCode key) { Director::getInstance().getEventDispatcher().keyReleased(key); }
+void HeadlessBackend::touchDown(Vec2 p, int id) { input().inject(EventDispatcher::InputKind::TouchBegan, id, p); }
+void HeadlessBackend::touchMove(Vec2 p, int id) { input().inject(EventDispatcher::InputKind::TouchMoved, id, p); }
+void HeadlessBackend::touchUp(Vec2 p, int id) { input().inject(EventDispatcher::InputKind::TouchEnded, id, p); }
+void HeadlessBackend::tap(Vec2 p, int id) { input().injectTap(p, id); }
+void HeadlessBackend::pressKey(KeyCode key) { input().inject(EventDispatcher::InputKind::KeyPressed, 0, {}, key); }
+void HeadlessBackend::releaseKey(KeyCode key) { input().inject(EventDispatcher::InputKind::KeyReleased, 0, {}, key); }
 
 void HeadlessBackend::enterBackground(Application& app) { app.applicationDidEnterBackground(); }
 void HeadlessBackend::enterForeground(Application& app) { app.applicationWillEnterForeground(); }

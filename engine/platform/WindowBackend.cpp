@@ -22,6 +22,7 @@ bool WindowBackend::init(const BackendConfig& config)
         log(LogLevel::Error, "Window: SDL video could not start: %s", SDL_GetError());
         return false;
     }
+    m_gamepads.start(); // without it the keyboard and the mouse still play
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config.fullscreen)
@@ -73,6 +74,7 @@ void WindowBackend::shutdown()
     if (m_window)
         SDL_DestroyWindow(m_window);
     m_window = nullptr;
+    m_gamepads.stop();
 }
 
 void WindowBackend::updateFrameSize()
@@ -98,12 +100,29 @@ void WindowBackend::toggleFullscreen()
     updateFrameSize();
 }
 
+void WindowBackend::sendKey(KeySource source, int code, bool pressed)
+{
+    const KeyCode key = mapKey(source, code, pressed);
+    if (key == 0)
+        return;
+    EventDispatcher& input = Director::getInstance().getEventDispatcher();
+    if (pressed)
+        input.keyPressed(key);
+    else
+        input.keyReleased(key);
+}
+
 bool WindowBackend::pumpEvents(Application* app)
 {
     Director& d = Director::getInstance();
     EventDispatcher& input = d.getEventDispatcher();
     SDL_Event e;
+    const Gamepads::ButtonSink buttons = [this](int button, bool pressed) {
+        sendKey(KeySource::Gamepad, button, pressed);
+    };
     while (SDL_PollEvent(&e)) {
+        if (m_gamepads.handleEvent(e, buttons))
+            continue;
         switch (e.type) {
         case SDL_QUIT:
             return false;
@@ -151,20 +170,10 @@ bool WindowBackend::pumpEvents(Application* app)
             }
             break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            bool pressed = e.type == SDL_KEYDOWN;
-            if (pressed && e.key.repeat)
-                break;
-            SDL_Keycode sym = e.key.keysym.sym;
-            if (keyHook && keyHook(sym, pressed))
-                break;
-            KeyCode code = (sym == SDLK_ESCAPE || sym == SDLK_AC_BACK || sym == SDLK_BACKSPACE) ? kKeyBack : sym;
-            if (pressed)
-                input.keyPressed(code);
-            else
-                input.keyReleased(code);
+        case SDL_KEYUP:
+            if (e.type == SDL_KEYUP || !e.key.repeat)
+                sendKey(KeySource::Keyboard, e.key.keysym.sym, e.type == SDL_KEYDOWN);
             break;
-        }
         default:
             break;
         }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "engine/platform/Backend.h"
+#include "engine/platform/Gamepads.h"
 
 struct SDL_Window;
 
 namespace engine {
 
-// A real SDL2 window: the mouse is a single touch, Escape and Backspace send
-// the back key, focus loss and minimising send the app to the background.
+// A real SDL2 window: the mouse is a single touch, keys and gamepad buttons
+// go through the key map, focus loss and minimising send the app to the
+// background.
 class WindowBackend : public Backend {
 public:
     WindowBackend();
@@ -24,11 +26,13 @@ public:
 private:
     void updateFrameSize();
     Vec2 toFramePixels(int x, int y) const;
+    void sendKey(KeySource source, int code, bool pressed);
 
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_sdl = nullptr;
     bool m_inBackground = false;
     bool m_mouseDown = false;
+    Gamepads m_gamepads;
 };
 
 } // namespace engine

@@ -185,6 +185,8 @@ private:
     void placeCarOnLane();
     void playEffect(const std::string& file);
     bool hits(engine::Node* node, const engine::Vec2& worldPoint) const;
+    // One lane farther (+1, a tap on the left half or Up) or nearer (-1).
+    void steer(int direction);
 
     // --- road and car ---------------------------------------------------------------------
     ParallaxNodeExtras* m_pParallax = nullptr;

@@ -100,27 +100,42 @@ void GameScene::onTouchesBegan(const TouchList& touches)
         return;
     for (Touch* touch : touches) {
         const float f = touch->getLocation().x / m_visibleSize.width;
-        if (f <= 0.5f) {
-            if (m_nLane < 4) {
-                m_nLane += 1;
-                changeLane(+1);
-            }
-        } else if (f <= 1.0f && m_nLane > 1) {
-            changeLane(-1);
-            m_nLane -= 1;
-        }
+        if (f <= 0.5f)
+            steer(+1);
+        else if (f <= 1.0f)
+            steer(-1);
+    }
+}
+
+void GameScene::steer(int direction)
+{
+    if (direction > 0 && m_nLane < 4) {
+        m_nLane += 1;
+        changeLane(+1);
+    } else if (direction < 0 && m_nLane > 1) {
+        changeLane(-1);
+        m_nLane -= 1;
     }
 }
 
 void GameScene::onTouchesEnded(const TouchList&) {}
 
-void GameScene::onKeyPressed(KeyCode)
+// Up and Down steer as taps on the two halves do, on the street only; on an
+// overlay the menu focus has them. Every other key is a hardware key.
+void GameScene::onKeyPressed(KeyCode key)
 {
+    if (key == kKeyUp || key == kKeyDown) {
+        if (!m_bPaused && !m_bResultShown && !m_bGameOver && !m_bShowReviveScreen && !m_bFinished)
+            steer(key == kKeyUp ? +1 : -1);
+        return;
+    }
     EasyTracker::sendEvent("GameScene", "button_press", "hardware_button_press", 0);
 }
 
-void GameScene::onKeyReleased(KeyCode)
+void GameScene::onKeyReleased(KeyCode key)
 {
+    if (key == kKeyUp || key == kKeyDown)
+        return;
     log("GS: Key");
     EasyTracker::sendEvent("GameScene", "button_press", "hardware_button_release", 0);
     if (!m_bGameOver && !m_bPaused && !m_bResultShown)

@@ -79,10 +79,7 @@ bool Autopilot::waited(uint64_t frame, int frames)
 
 void Autopilot::tap(Vec2 designPoint)
 {
-    Director& d = Director::getInstance();
-    const Vec2 view = d.convertToUI(designPoint);
-    d.getEventDispatcher().touchBegan(0, view);
-    d.getEventDispatcher().touchEnded(0, view);
+    Director::getInstance().getEventDispatcher().injectTap(designPoint);
 }
 
 void Autopilot::tapNode(const Node* node)
@@ -201,9 +198,7 @@ void Autopilot::onRunFrame(GameScene& run, uint64_t frame)
     if (m_options.leaveAfterMetres > 0 && run.getDistance() >= m_options.leaveAfterMetres && !m_leaving) {
         // Any key opens the pause overlay; its "Exit" then leaves the run.
         m_leaving = true;
-        EventDispatcher& input = Director::getInstance().getEventDispatcher();
-        input.keyPressed(kKeyBack);
-        input.keyReleased(kKeyBack);
+        Director::getInstance().getEventDispatcher().injectKey(kKeyBack);
         return;
     }
     if (m_options.steering)

@@ -90,3 +90,21 @@ TEST_F(RecordReplayTest, ADamagedRecordingIsRefusedWithAReason)
     EXPECT_EQ(runLauncher({"--headless", "--data-dir", (dir / "first").string(), "--replay", (dir / "bad.rec").string()}),
               2);
 }
+
+// A key is recorded as the key the game got, never as a tap: W is Up.
+TEST_F(RecordReplayTest, KeysAreRecordedAsKeys)
+{
+    {
+        std::ofstream out(dir / "keys.script");
+        out << "wait 5\nkey w\nkey down\nkey p\nwait 2\n";
+    }
+    ASSERT_EQ(runLauncher({"--headless", "--clock", "2026-05-01T18:30", "--data-dir", (dir / "first").string(),
+                           "--script", (dir / "keys.script").string(), "--record", (dir / "keys.rec").string()}),
+              0);
+    const std::string recording = slurp(dir / "keys.rec");
+    for (const char* line : {"\n5 press 1073741906\n", "\n5 release 1073741906\n", "\n5 press 1073741905\n",
+                             "\n5 release 1073741905\n", "\n5 press 1073745920\n", "\n5 release 1073745920\n"})
+        EXPECT_NE(recording.find(line), std::string::npos) << line << " in\n" << recording;
+    EXPECT_EQ(recording.find(" down "), std::string::npos) << recording;
+    EXPECT_EQ(recording.find(" up "), std::string::npos) << recording;
+}

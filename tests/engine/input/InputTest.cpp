@@ -144,3 +144,38 @@ TEST_F(InputTest, ListenerRemovedWithItsNode)
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(disp().listenerCount(), 0u);
 }
+
+// Scripts, replays and bots inject in design units: the listener and the
+// observer see the very point injected, on a view that scales and letterboxes.
+TEST_F(InputTest, InjectedInputArrivesAtItsDesignPointExactly)
+{
+    Director::getInstance().setFrameSize({1000, 700});
+    Director::getInstance().setDesignResolutionSize(1280, 720);
+    std::vector<Vec2> heard, observed;
+    std::vector<KeyCode> keys;
+    auto l = EventListenerTouchAllAtOnce::create();
+    l->onTouchesBegan = [&](const TouchList& t) { heard.push_back(t[0]->getLocation()); };
+    l->onTouchesEnded = [&](const TouchList& t) { heard.push_back(t[0]->getLocation()); };
+    disp().addEventListenerWithSceneGraphPriority(l.get(), scene.get());
+    disp().setInputObserver([&](EventDispatcher::InputKind kind, int, Vec2 p, KeyCode key) {
+        if (kind == EventDispatcher::InputKind::KeyPressed || kind == EventDispatcher::InputKind::KeyReleased)
+            keys.push_back(key);
+        else
+            observed.push_back(p);
+    });
+    const Vec2 points[] = {{0.1f, 0.3f}, {123.456f, 78.9f}, {1279.9f, 719.7f}, {640.3f, 0.7f}};
+    for (Vec2 p : points) {
+        heard.clear();
+        observed.clear();
+        disp().injectTap(p, 4);
+        ASSERT_EQ(heard.size(), 2u);
+        ASSERT_EQ(observed.size(), 2u);
+        for (Vec2 got : {heard[0], heard[1], observed[0], observed[1]}) {
+            EXPECT_EQ(got.x, p.x);
+            EXPECT_EQ(got.y, p.y);
+        }
+    }
+    disp().injectKey(kKeyUp);
+    EXPECT_EQ(keys, (std::vector<KeyCode>{kKeyUp, kKeyUp}));
+    disp().setInputObserver(nullptr);
+}

@@ -209,3 +209,37 @@ TEST_F(RunInputTest, AnEndThatComesDueUnderThePauseOverlayReplacesIt)
     m_run = nullptr;
     step(1);
 }
+
+TEST_F(RunInputTest, UpAndDownKeysSteerAsTapsDoAndAreNoHardwareKeys)
+{
+    startDriving();
+    m_host->clear();
+    struct Case {
+        KeyCode key;
+        int lane;
+    };
+    const Case cases[] = {{kKeyUp, 3}, {kKeyUp, 4}, {kKeyUp, 4}, {kKeyDown, 3}, {kKeyDown, 2}, {kKeyDown, 1},
+                          {kKeyDown, 1}};
+    const float y2 = car()->getPositionY();
+    for (const Case& c : cases) {
+        m_backend.key(c.key);
+        step(20);
+        ASSERT_EQ(run()->getLane(), c.lane);
+        EXPECT_NEAR(car()->getPositionY(), y2 + static_cast<float>(c.lane - 2) * lane(), 1e-3);
+    }
+    EXPECT_FALSE(run()->isPaused());
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(RunInputTest, UpAndDownKeysNeitherSteerNorPauseOnTheReviveQuestion)
+{
+    startDriving();
+    run()->revive(); // with oil: the question
+    ASSERT_TRUE(run()->isReviveScreenShown());
+    m_backend.key(kKeyUp);
+    m_backend.key(kKeyDown);
+    m_backend.key(kKeyDown);
+    EXPECT_EQ(run()->getLane(), 2);
+    EXPECT_FALSE(run()->isPaused());
+    EXPECT_TRUE(run()->isReviveScreenShown());
+}
