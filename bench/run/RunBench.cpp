@@ -28,7 +28,7 @@
 #include "engine/scene/Director.h"
 #include "game/hud/HUD.h"
 #include "game/run/GameScene.h"
-#include "game/run/ObjectCreator.h"
+#include "game/street/ObjectCreator.h"
 #include "game/state/Conf.h"
 
 #include <sys/resource.h>

@@ -11,7 +11,7 @@
 #include "game/bridge/WebAddresses.h"
 #include "game/menus/TutorialScene.h"
 #include "game/run/GameScene.h"
-#include "game/run/ObjectCreator.h"
+#include "game/street/ObjectCreator.h"
 #include "game/shop/DailyGoodieScene.h"
 #include "game/shop/ItemSelector.h"
 #include "game/shop/ShopScene.h"

@@ -11,9 +11,9 @@
 #include "game/bridge/EasyTracker.h"
 #include "game/hud/HUD.h"
 #include "game/run/GameScene.h"
-#include "game/run/ObjectCreator.h"
-#include "game/run/ParallaxNodeExtras.h"
-#include "game/run/PlayerCar.h"
+#include "game/street/ObjectCreator.h"
+#include "game/street/ParallaxNodeExtras.h"
+#include "game/street/PlayerCar.h"
 #include "game/state/Conf.h"
 
 using namespace engine;

@@ -18,9 +18,9 @@
 #include "engine/ui/MessageBox.h"
 #include "game/bridge/EasyTracker.h"
 #include "game/hud/HUD.h"
-#include "game/run/ObjectCreator.h"
-#include "game/run/ParallaxNodeExtras.h"
-#include "game/run/PlayerCar.h"
+#include "game/street/ObjectCreator.h"
+#include "game/street/ParallaxNodeExtras.h"
+#include "game/street/PlayerCar.h"
 #include "game/state/Conf.h"
 
 #include <algorithm>

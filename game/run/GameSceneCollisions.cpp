@@ -9,7 +9,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Sprite.h"
 #include "game/hud/HUD.h"
-#include "game/run/ObjectCreator.h"
+#include "game/street/ObjectCreator.h"
 #include "game/state/Conf.h"
 
 #include <algorithm>

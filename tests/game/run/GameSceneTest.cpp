@@ -6,7 +6,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItem.h"
-#include "game/run/ParallaxNodeExtras.h"
+#include "game/street/ParallaxNodeExtras.h"
 
 using namespace engine;
 

@@ -3,7 +3,7 @@
 #include "engine/actions/Actions.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Animation.h"
-#include "game/run/ObjectCreator.h"
+#include "game/street/ObjectCreator.h"
 
 #include <algorithm>
 #include <cmath>

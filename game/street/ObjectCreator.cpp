@@ -1,4 +1,4 @@
-#include "game/run/ObjectCreator.h"
+#include "game/street/ObjectCreator.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"

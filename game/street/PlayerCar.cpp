@@ -1,4 +1,4 @@
-#include "game/run/PlayerCar.h"
+#include "game/street/PlayerCar.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"

@@ -2,8 +2,8 @@
 
 #include "engine/render/RenderTarget.h"
 #include "game/hud/HUD.h"
-#include "game/run/ObjectCreator.h"
-#include "game/run/ParallaxNodeExtras.h"
+#include "game/street/ObjectCreator.h"
+#include "game/street/ParallaxNodeExtras.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "tests/support/StreetFixture.h"
 
-#include "game/run/ObjectCreator.h"
-#include "game/run/ParallaxNodeExtras.h"
+#include "game/street/ObjectCreator.h"
+#include "game/street/ParallaxNodeExtras.h"
 
 #include <cmath>
 

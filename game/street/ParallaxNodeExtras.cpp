@@ -1,9 +1,9 @@
-#include "game/run/ParallaxNodeExtras.h"
+#include "game/street/ParallaxNodeExtras.h"
 
 #include "engine/base/Log.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
-#include "game/run/ObjectCreator.h"
+#include "game/street/ObjectCreator.h"
 #include "game/state/Conf.h"
 
 #include <algorithm>
