@@ -169,9 +169,14 @@ TEST_F(MixTest, CrashesSalesAndWhooshesOverTheMusicStayAtOrBelowMinusOneDbfsAndA
     EXPECT_LE(run->getLives(), 9u);
     EXPECT_GE(run->getPizzas(), 3u);
     AudioEngine::getInstance().end(); // closes the file
+    const double wallSeconds = now();
 
     const std::vector<float> s = recording();
     ASSERT_GT(s.size(), static_cast<size_t>(kRate * 2 * 10)) << "recorded too little";
+    // A busy machine may run the driver's thread a little behind the clock:
+    // times of the game are mapped onto the recording in proportion.
+    const double scale = double(s.size() / 2) / kRate / wallSeconds;
+    EXPECT_GT(scale, 0.8) << "the recording fell far behind the game";
     float peak = 0;
     size_t peakAt = 0;
     for (size_t i = 0; i < s.size(); ++i)
@@ -183,13 +188,13 @@ TEST_F(MixTest, CrashesSalesAndWhooshesOverTheMusicStayAtOrBelowMinusOneDbfsAndA
     // The music is there, under everything the run adds.
     double bed = 0;
     int windows = 0;
-    for (double at = musicFrom; at + 0.3 <= musicTo; at += 0.3, ++windows)
+    for (double at = musicFrom * scale; at + 0.3 <= musicTo * scale; at += 0.3, ++windows)
         bed += windowRms(s, at) * windowRms(s, at);
     ASSERT_GT(windows, 0);
     bed = std::sqrt(bed / windows);
     EXPECT_GT(decibels(bed), -36.0) << "the music is hardly there";
     for (const Event& e : events) {
-        const double rise = decibels(loudest(s, e.at - 0.1, e.at + 1.0)) - decibels(bed);
+        const double rise = decibels(loudest(s, e.at * scale - 0.2, e.at * scale + 1.0)) - decibels(bed);
         std::printf("mix: %s at %.2f s: %.1f dB over the music (%.1f dBFS RMS)\n", e.what, e.at, rise, decibels(bed));
         EXPECT_GE(rise, 6.0) << e.what << " at " << e.at << " s is lost in the music";
     }
