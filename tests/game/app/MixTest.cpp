@@ -7,7 +7,7 @@
 #include "game/menus/MainScreen.h"
 #include "game/menus/TutorialScene.h"
 #include "game/run/GameScene.h"
-#include "game/run/ObjectCreator.h"
+#include "game/street/ObjectCreator.h"
 #include "game/state/Conf.h"
 
 #include <algorithm>
