@@ -225,7 +225,8 @@ bool AudioEngine::Impl::loadEffect(const std::string& file)
         effectPaths.insert(file);
         return true;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    SDL_RWops* source = FileUtils::getInstance().openFile(path);
+    Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;
     if (!chunk) {
         failed.insert(file);
         log(LogLevel::Warn, "Audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
@@ -248,7 +249,9 @@ Mix_Music* AudioEngine::Impl::loadMusic(const std::string& file)
         music[file] = nullptr; // known to exist; nothing to decode it with
         return nullptr;
     }
-    Mix_Music* m = Mix_LoadMUS(path.c_str());
+    // The music streams from its source and closes it when freed.
+    SDL_RWops* source = FileUtils::getInstance().openFile(path);
+    Mix_Music* m = source ? Mix_LoadMUS_RW(source, 1) : nullptr;
     if (!m) {
         failed.insert(file);
         log(LogLevel::Warn, "Audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
