@@ -1,35 +1,124 @@
 #include "Options.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "automation/Limits.h"
+#include "automation/Printable.h"
+
+#include "game/state/Clock.h"
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
-bool parseSize(const char* s, int& w, int& h)
+// "1280x720" within the window limits; "" when it is, else why not.
+std::string checkWindow(const std::string& text, int* width = nullptr, int* height = nullptr)
 {
-    char* end = nullptr;
-    long a = std::strtol(s, &end, 10);
-    if (!end || (*end != 'x' && *end != 'X'))
-        return false;
-    long b = std::strtol(end + 1, &end, 10);
-    if (!end || *end != '\0')
-        return false;
-    // Smaller than the smallest picture class makes no sense; larger than 8K neither.
-    if (a < 320 || b < 200 || a > 7680 || b > 4320)
-        return false;
-    w = static_cast<int>(a);
-    h = static_cast<int>(b);
-    return true;
+    const std::string why = text + " is not WIDTHxHEIGHT between " + std::to_string(limits::kMinWidth) + "x" +
+                            std::to_string(limits::kMinHeight) + " and " + std::to_string(limits::kMaxWidth) + "x" +
+                            std::to_string(limits::kMaxHeight);
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x > 5 || text.size() - x - 1 > 5 || text.size() - x - 1 == 0)
+        return why;
+    long w = 0, h = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i == x)
+            continue;
+        if (text[i] < '0' || text[i] > '9')
+            return why;
+        long& v = i < x ? w : h;
+        v = v * 10 + (text[i] - '0');
+    }
+    if (!limits::windowSizeAllowed(w, h))
+        return why;
+    if (width && height) {
+        *width = static_cast<int>(w);
+        *height = static_cast<int>(h);
+    }
+    return {};
 }
 
-bool parseCount(const char* s, long& out)
+const CLI::Validator kWindowSize(
+    [](std::string& text) { return checkWindow(text); }, "", "window size");
+
+const CLI::Validator kNotEmpty([](std::string& text) { return text.empty() ? std::string("wants a value, not \"\"") : ""; },
+                               "", "not empty");
+
+const CLI::Validator kClock(
+    [](std::string& text) {
+        return GameClock::parse(text) ? std::string()
+                                      : text + " is not a time YYYY-MM-DDTHH:MM (or with :SS, or a date)";
+    },
+    "", "clock");
+
+// The option table: --help is made from it.
+void describe(CLI::App& app, LaunchOptions& o, std::string& window)
 {
-    char* end = nullptr;
-    long v = std::strtol(s, &end, 10);
-    if (!end || *end != '\0' || v < 0)
-        return false;
-    out = v;
-    return true;
+    app.set_help_flag("-h,--help", "this text");
+    app.add_flag("--version", o.version, "print the version");
+    app.add_option("--window", window, "window size in pixels (default 1280x720)")
+        ->check(kWindowSize)
+        ->type_name("WxH");
+    app.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles)");
+    app.add_option("--data-dir", o.dataDir, "where progress is stored (default $XDG_DATA_HOME/dravello)")
+        ->check(kNotEmpty)
+        ->type_name("DIR");
+    app.add_option("--assets", o.assetsDir, "the game's assets folder (default: found beside the program)")
+        ->check(kNotEmpty)
+        ->type_name("DIR");
+    app.add_flag("--no-browser", o.noBrowser, "only log web pages instead of opening them");
+    app.add_flag("--mute", o.mute, "no sound");
+    app.add_flag("--headless", o.headless, "no window, no sound device");
+    app.add_option("--frames", o.frames, "with --headless: run N frames, then exit")
+        ->check(kNotEmpty)
+        ->check(CLI::Range(0L, limits::kMaxFrames))
+        ->type_name("N");
+    app.add_option("--screenshot", o.screenshot, "with --headless: save the last frame as PNG")
+        ->check(kNotEmpty)
+        ->type_name("FILE");
+    app.add_flag("--autoplay", o.autoplay, "a driving bot plays by itself (attract mode; soak tests)");
+    app.add_option("--script", o.script, "run the input script FILE from launch, then exit")
+        ->check(kNotEmpty)
+        ->type_name("FILE");
+    app.add_option("--record", o.record, "record every input event with its frame into FILE")
+        ->check(kNotEmpty)
+        ->type_name("FILE");
+    app.add_option("--replay", o.replay, "replay a recording: the same game, frame by frame")
+        ->check(kNotEmpty)
+        ->type_name("FILE");
+    app.add_option("--clock", o.clock, "the game's clock starts at TIME (2026-02-28T10:00) and moves with the frames")
+        ->check(kClock)
+        ->type_name("TIME");
+    app.add_option("--dump-state", o.dumpState, "at exit, write the running scene and the stored values as JSON")
+        ->check(kNotEmpty)
+        ->type_name("FILE");
+}
+
+// Whether two paths name one file: the same device and inode when both
+// exist (links, "./x" and "x"), else the same path once made absolute.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code ec1, ec2;
+    const auto pa = std::filesystem::weakly_canonical(a, ec1), pb = std::filesystem::weakly_canonical(b, ec2);
+    return !ec1 && !ec2 && pa == pb;
+}
+
+// A file the program writes must not be one it reads.
+std::string checkOutputs(const LaunchOptions& o)
+{
+    const std::pair<const char*, const std::string*> inputs[] = {{"--replay", &o.replay}, {"--script", &o.script}};
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--record", &o.record}, {"--dump-state", &o.dumpState}, {"--screenshot", &o.screenshot}};
+    for (const auto& [inName, in] : inputs)
+        for (const auto& [outName, out] : outputs)
+            if (!in->empty() && !out->empty() && sameFile(*in, *out))
+                return std::string(outName) + " and " + inName + " name the same file (" + printable(*out) +
+                       "): it would be overwritten while it is read";
+    return {};
 }
 
 } // namespace
@@ -37,111 +126,31 @@ bool parseCount(const char* s, long& out)
 std::optional<LaunchOptions> parseOptions(int argc, const char* const* argv, std::string& error)
 {
     LaunchOptions o;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char*& out) {
-            if (i + 1 >= argc) {
-                error = a + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        const char* v = nullptr;
-        if (a == "--help" || a == "-h")
-            o.help = true;
-        else if (a == "--version")
-            o.version = true;
-        else if (a == "--fullscreen")
-            o.fullscreen = true;
-        else if (a == "--headless")
-            o.headless = true;
-        else if (a == "--autoplay")
-            o.autoplay = true;
-        else if (a == "--no-browser")
-            o.noBrowser = true;
-        else if (a == "--mute")
-            o.mute = true;
-        else if (a == "--window") {
-            if (!value(v))
-                return std::nullopt;
-            if (!parseSize(v, o.width, o.height)) {
-                error = std::string("--window wants WIDTHxHEIGHT between 320x200 and 7680x4320, not ") + v;
-                return std::nullopt;
-            }
-        } else if (a == "--frames") {
-            if (!value(v))
-                return std::nullopt;
-            if (!parseCount(v, o.frames)) {
-                error = std::string("--frames wants a count, not ") + v;
-                return std::nullopt;
-            }
-        } else if (a == "--data-dir") {
-            if (!value(v))
-                return std::nullopt;
-            o.dataDir = v;
-        } else if (a == "--assets") {
-            if (!value(v))
-                return std::nullopt;
-            o.assetsDir = v;
-        } else if (a == "--screenshot") {
-            if (!value(v))
-                return std::nullopt;
-            o.screenshot = v;
-        } else if (a == "--script") {
-            if (!value(v))
-                return std::nullopt;
-            o.script = v;
-        } else if (a == "--record") {
-            if (!value(v))
-                return std::nullopt;
-            o.record = v;
-        } else if (a == "--replay") {
-            if (!value(v))
-                return std::nullopt;
-            o.replay = v;
-        } else if (a == "--clock") {
-            if (!value(v))
-                return std::nullopt;
-            o.clock = v;
-        } else if (a == "--dump-state") {
-            if (!value(v))
-                return std::nullopt;
-            o.dumpState = v;
-        } else {
-            error = "unknown option " + a + " (try --help)";
-            return std::nullopt;
-        }
-    }
-    if (!o.record.empty() && !o.replay.empty() && o.record == o.replay) {
-        error = "--record and --replay name the same file";
+    std::string window;
+    CLI::App app("Dravello: deliver pizza along a four-lane street, dodge the traffic, reach 25 km.", "dravello");
+    describe(app, o, window);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        o.help = true;
+        return o;
+    } catch (const CLI::ParseError& e) {
+        error = printable(e.what()) + " (try --help)";
         return std::nullopt;
     }
+    if (!window.empty())
+        checkWindow(window, &o.width, &o.height);
+    error = checkOutputs(o);
+    if (!error.empty())
+        return std::nullopt;
     return o;
 }
 
-const char* usageText()
+std::string usageText()
 {
-    return "Usage: dravello [options]\n"
-           "\n"
-           "Dravello: deliver pizza along a four-lane street, dodge the traffic, reach 25 km.\n"
-           "\n"
-           "Options:\n"
-           "  --window WxH       window size in pixels (default 1280x720)\n"
-           "  --fullscreen       start in fullscreen (F11 toggles)\n"
-           "  --data-dir DIR     where progress is stored (default $XDG_DATA_HOME/dravello)\n"
-           "  --assets DIR       the game's assets folder (default: found beside the program)\n"
-           "  --no-browser       only log web pages instead of opening them\n"
-           "  --mute             no sound\n"
-           "  --headless         no window, no sound device\n"
-           "  --frames N         with --headless: run N frames, then exit\n"
-           "  --screenshot FILE  with --headless: save the last frame as PNG\n"
-           "  --autoplay         a driving bot plays by itself (attract mode; soak tests)\n"
-           "  --script FILE      run the input script FILE from launch, then exit\n"
-           "  --record FILE      record every input event with its frame into FILE\n"
-           "  --replay FILE      replay a recording: the same game, frame by frame\n"
-           "  --clock TIME       the game's clock starts at TIME (2026-02-28T10:00) and moves with the frames\n"
-           "  --dump-state FILE  at exit, write the running scene and the stored values as JSON\n"
-           "  --version          print the version\n"
-           "  --help             this text\n";
+    LaunchOptions o;
+    std::string window;
+    CLI::App app("Dravello: deliver pizza along a four-lane street, dodge the traffic, reach 25 km.", "dravello");
+    describe(app, o, window);
+    return app.help();
 }

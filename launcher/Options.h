@@ -25,7 +25,9 @@ struct LaunchOptions {
     bool version = false;
 };
 
-// Parses argv; nullopt with `error` set on a bad option or value.
+// Parses argv; nullopt with `error` set on a bad option or value (every value
+// is checked here, before anything is opened or created).
 std::optional<LaunchOptions> parseOptions(int argc, const char* const* argv, std::string& error);
 
-const char* usageText();
+// The --help text, made from the same table as the parser.
+std::string usageText();

@@ -12,6 +12,12 @@
 #include "game/state/Clock.h"
 #include "game/state/Conf.h"
 
+#include "automation/Limits.h"
+#include "automation/Printable.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -21,21 +27,60 @@
 #include <memory>
 #include <sstream>
 #include <typeinfo>
+#include <unistd.h>
 
 using namespace engine;
 
 
 namespace {
 
-bool readFile(const std::string& path, std::string& out)
+// Reads a script or a recording whole: a regular file (not a folder, a
+// device or a pipe) of at most `limit` bytes. False with a message on stderr.
+bool readInputFile(const std::string& path, const char* what, std::uintmax_t limit, std::string& out)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
+    namespace fs = std::filesystem;
+    const std::string tooLarge = "it is larger than the limit of " + std::to_string(limit) + " bytes";
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    const std::uintmax_t size = fs::is_regular_file(status) ? fs::file_size(path, ec) : 0;
+    std::string why = !fs::exists(status)           ? "there is no such file"
+                      : !fs::is_regular_file(status) ? "it is not a file"
+                      : size > limit                 ? tooLarge
+                                                     : "";
+    std::ifstream in;
+    if (why.empty()) {
+        in.open(path, std::ios::binary);
+        if (!in)
+            why = "it cannot be opened";
+    }
+    if (why.empty()) {
+        // The file may grow meanwhile: never read past the limit.
+        out.assign(static_cast<size_t>(std::min(size, limit)) + 1, '\0');
+        in.read(out.data(), static_cast<std::streamsize>(out.size()));
+        out.resize(static_cast<size_t>(in.gcount()));
+        if (out.size() > size)
+            why = "it grew while it was read";
+    }
+    if (!why.empty())
+        std::fprintf(stderr, "dravello: cannot read the %s %s: %s\n", what, printable(path).c_str(), why.c_str());
+    return why.empty();
+}
+
+// Whether the program will be able to write `path`: its folder exists and may
+// be written, and it is no folder itself. "" if so, else why not.
+std::string unwritable(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target(path);
+    if (fs::is_directory(target, ec))
+        return "it is a folder";
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, ec))
+        return "its folder does not exist";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0 || (fs::exists(target, ec) && ::access(path.c_str(), W_OK) != 0))
+        return "it may not be written";
+    return {};
 }
 
 std::string clockText(const GameClock::LocalTime& t)
@@ -52,24 +97,6 @@ GameClock::LocalTime nowLocal()
     std::tm tm{};
     localtime_r(&now, &tm);
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-
-std::string jsonEscape(const std::string& s)
-{
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 std::string className(const void* obj, const std::type_info& type)
@@ -129,31 +156,42 @@ bool Session::prepare()
     std::string error;
     if (!m_options.script.empty()) {
         std::string text;
-        if (!readFile(m_options.script, text)) {
-            std::fprintf(stderr, "dravello: cannot read the script %s\n", m_options.script.c_str());
+        if (!readInputFile(m_options.script, "script", limits::kMaxScriptBytes, text))
             return false;
-        }
         m_script = parseScript(text, error);
         if (!m_script) {
-            std::fprintf(stderr, "dravello: %s: %s\n", m_options.script.c_str(), error.c_str());
+            std::fprintf(stderr, "dravello: %s: %s\n", printable(m_options.script).c_str(), printable(error).c_str());
             return false;
         }
+        // A screenshot that cannot be saved fails the run: better to know before it starts.
+        for (const ScriptCommand& c : *m_script)
+            if (c.kind == ScriptCommand::Kind::Screenshot)
+                if (std::string why = unwritable(c.file); !why.empty()) {
+                    std::fprintf(stderr, "dravello: %s: cannot save a screenshot to %s: %s\n",
+                                 printable(m_options.script).c_str(), printable(c.file).c_str(), why.c_str());
+                    return false;
+                }
     }
+    for (const std::string* out : {&m_options.screenshot, &m_options.dumpState})
+        if (!out->empty())
+            if (std::string why = unwritable(*out); !why.empty()) {
+                std::fprintf(stderr, "dravello: cannot write %s: %s\n", printable(*out).c_str(), why.c_str());
+                return false;
+            }
     std::optional<GameClock::LocalTime> start;
     if (!m_options.replay.empty()) {
         std::string text;
-        if (!readFile(m_options.replay, text)) {
-            std::fprintf(stderr, "dravello: cannot read the recording %s\n", m_options.replay.c_str());
+        if (!readInputFile(m_options.replay, "recording", limits::kMaxRecordingBytes, text))
             return false;
-        }
         m_replay = parseRecording(text, error);
         if (!m_replay) {
-            std::fprintf(stderr, "dravello: %s: %s\n", m_options.replay.c_str(), error.c_str());
+            std::fprintf(stderr, "dravello: %s: %s\n", printable(m_options.replay).c_str(), printable(error).c_str());
             return false;
         }
         start = GameClock::parse(m_replay->clock);
         if (!start) {
-            std::fprintf(stderr, "dravello: %s: bad clock %s\n", m_options.replay.c_str(), m_replay->clock.c_str());
+            std::fprintf(stderr, "dravello: %s: bad clock %s\n", printable(m_options.replay).c_str(),
+                         printable(m_replay->clock).c_str());
             return false;
         }
         m_width = m_replay->width;
@@ -161,7 +199,7 @@ bool Session::prepare()
     } else if (!m_options.clock.empty()) {
         start = GameClock::parse(m_options.clock);
         if (!start) {
-            std::fprintf(stderr, "dravello: --clock wants YYYY-MM-DDTHH:MM, not %s\n", m_options.clock.c_str());
+            std::fprintf(stderr, "dravello: --clock wants YYYY-MM-DDTHH:MM, not %s\n", printable(m_options.clock).c_str());
             return false;
         }
     } else if (!m_options.record.empty()) {
@@ -176,6 +214,21 @@ bool Session::prepare()
     }
     m_recording.width = m_width;
     m_recording.height = m_height;
+    return openRecording();
+}
+
+// The recording is written as it goes, a line per event, so that a game that
+// is killed or crashes keeps what was played until then.
+bool Session::openRecording()
+{
+    if (m_options.record.empty())
+        return true;
+    m_recordOut.open(m_options.record, std::ios::binary | std::ios::trunc);
+    m_recordOut << writeRecordingHeader(m_recording) << std::flush;
+    if (!m_recordOut) {
+        std::fprintf(stderr, "dravello: cannot write the recording %s\n", printable(m_options.record).c_str());
+        return false;
+    }
     return true;
 }
 
@@ -195,7 +248,7 @@ void Session::attach(Backend& backend, std::function<void()> toggleFullscreen)
                 e.x = p.x;
                 e.y = p.y;
                 e.key = key;
-                m_recording.events.push_back(e);
+                m_recordOut << writeRecordedEvent(e) << std::flush;
             });
 }
 
@@ -244,8 +297,13 @@ void Session::runCommand(const ScriptCommand& c)
         break;
     case ScriptCommand::Kind::Screenshot:
         d.drawScene();
-        if (m_backend && m_backend->saveScreenshot(c.file))
-            log(LogLevel::Info, "screenshot saved to %s", c.file.c_str());
+        if (m_backend && m_backend->saveScreenshot(c.file)) {
+            log(LogLevel::Info, "screenshot saved to %s", printable(c.file).c_str());
+        } else {
+            log(LogLevel::Error, "screenshot not saved to %s: the script stops", printable(c.file).c_str());
+            m_failed = true;
+            d.end();
+        }
         break;
     case ScriptCommand::Kind::Quit: d.end(); break;
     }
@@ -281,61 +339,61 @@ std::string Session::stateJson() const
         const Node* layer = s->getChildren().empty() ? static_cast<const Node*>(s) : s->getChildren().front();
         scene = className(layer, typeid(*layer));
     }
-    Conf* c = Conf::getInstance();
-    std::ostringstream o;
-    o << "{\n  \"scene\": \"" << jsonEscape(scene) << "\",\n  \"frames\": " << d.getTotalFrames() << ",\n";
-    o << "  \"conf\": {\"cash\": " << c->cash << ", \"highScore\": " << c->highScore
-      << ", \"playerCar\": " << c->playerCar << ", \"world\": " << c->world << ", \"carSet\": " << c->carSet
-      << ", \"effectsOn\": " << (c->effectsOn ? "true" : "false") << ", \"musicOn\": " << (c->musicOn ? "true" : "false")
-      << ", \"tutorialWatched\": " << (c->tutorialWatched ? "true" : "false") << ", \"goodieNr\": " << c->goodieNr
-      << ", \"goodieDate\": " << c->goodieDate << ", \"goodieMonth\": " << c->goodieMonth << ", \"achievements\": \""
-      << jsonEscape(c->achievementText()) << "\"";
-    auto rows = [&](const char* name, const std::vector<ShopItem>& list) {
-        o << ", \"" << name << "\": [";
-        for (size_t i = 0; i < list.size(); ++i)
-            o << (i ? ", " : "") << "{\"count\": " << list[i].count << ", \"price\": " << list[i].price << "}";
-        o << "]";
+    const Conf* c = Conf::getInstance();
+    auto rows = [](const std::vector<ShopItem>& list) {
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
+        for (const ShopItem& row : list)
+            out.push_back({{"count", row.count}, {"price", row.price}});
+        return out;
     };
-    rows("cars", c->cars);
-    rows("shopItems", c->shopItems);
-    rows("worlds", c->worlds);
-    rows("freeCoins", c->freeCoins);
-    o << "}";
-    std::string run = runJson();
-    if (!run.empty())
-        o << ",\n  \"run\": " << run;
-    o << "\n}\n";
-    return o.str();
-}
-
-// The counters and flags of a run on screen, or "" outside a run.
-std::string Session::runJson() const
-{
-    Scene* s = Director::getInstance().getRunningScene();
-    auto* run = s ? dynamic_cast<GameScene*>(s->getChildByTag(998)) : nullptr;
-    if (!run)
-        return {};
-    auto flag = [](bool b) { return b ? "true" : "false"; };
-    std::ostringstream o;
-    o << "{\"distance\": " << run->getDistance() << ", \"coins\": " << run->getCoins() << ", \"lives\": "
-      << run->getLives() << ", \"lane\": " << run->getLane() << ", \"pizzas\": " << run->getPizzas()
-      << ", \"streak\": " << run->getStreak() << ", \"bestStreak\": " << run->getBestStreak()
-      << ", \"interval\": " << run->getInterval() << ", \"backgroundSpeed\": " << run->getBackgroundSpeed()
-      << ", \"paused\": " << flag(run->isPaused()) << ", \"gameOver\": " << flag(run->isGameOver())
-      << ", \"resultShown\": " << flag(run->isResultShown()) << ", \"reviveShown\": "
-      << flag(run->isReviveScreenShown()) << ", \"won\": " << flag(run->isWon()) << ", \"finished\": "
-      << flag(run->isFinished()) << ", \"attack\": " << flag(run->isAttack()) << "}";
-    return o.str();
+    nlohmann::ordered_json state;
+    state["scene"] = scene;
+    state["frames"] = d.getTotalFrames();
+    state["conf"] = {{"cash", c->cash},
+                     {"highScore", c->highScore},
+                     {"playerCar", c->playerCar},
+                     {"world", c->world},
+                     {"carSet", c->carSet},
+                     {"effectsOn", c->effectsOn},
+                     {"musicOn", c->musicOn},
+                     {"tutorialWatched", c->tutorialWatched},
+                     {"goodieNr", c->goodieNr},
+                     {"goodieDate", c->goodieDate},
+                     {"goodieMonth", c->goodieMonth},
+                     {"achievements", c->achievementText()},
+                     {"cars", rows(c->cars)},
+                     {"shopItems", rows(c->shopItems)},
+                     {"worlds", rows(c->worlds)},
+                     {"freeCoins", rows(c->freeCoins)}};
+    Scene* s = d.getRunningScene();
+    if (auto* run = s ? dynamic_cast<GameScene*>(s->getChildByTag(998)) : nullptr)
+        state["run"] = {{"distance", run->getDistance()},
+                        {"coins", run->getCoins()},
+                        {"lives", run->getLives()},
+                        {"lane", run->getLane()},
+                        {"pizzas", run->getPizzas()},
+                        {"streak", run->getStreak()},
+                        {"bestStreak", run->getBestStreak()},
+                        {"interval", run->getInterval()},
+                        {"backgroundSpeed", run->getBackgroundSpeed()},
+                        {"paused", run->isPaused()},
+                        {"gameOver", run->isGameOver()},
+                        {"resultShown", run->isResultShown()},
+                        {"reviveShown", run->isReviveScreenShown()},
+                        {"won", run->isWon()},
+                        {"finished", run->isFinished()},
+                        {"attack", run->isAttack()}};
+    // Replace, not throw, should a stored text not be UTF-8.
+    return state.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 bool Session::finish()
 {
-    bool ok = true;
-    if (!m_options.record.empty()) {
-        std::ofstream out(m_options.record, std::ios::binary | std::ios::trunc);
-        out << writeRecording(m_recording);
-        if (!out) {
-            std::fprintf(stderr, "dravello: cannot write the recording %s\n", m_options.record.c_str());
+    bool ok = !m_failed;
+    if (m_recordOut.is_open()) {
+        m_recordOut.close();
+        if (!m_recordOut) {
+            std::fprintf(stderr, "dravello: cannot write the recording %s\n", printable(m_options.record).c_str());
             ok = false;
         }
     }
@@ -343,7 +401,7 @@ bool Session::finish()
         std::ofstream out(m_options.dumpState, std::ios::binary | std::ios::trunc);
         out << stateJson();
         if (!out) {
-            std::fprintf(stderr, "dravello: cannot write the state dump %s\n", m_options.dumpState.c_str());
+            std::fprintf(stderr, "dravello: cannot write the state dump %s\n", printable(m_options.dumpState).c_str());
             ok = false;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "engine/platform/Backend.h"
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,8 +24,9 @@ public:
     explicit Session(const LaunchOptions& options);
     ~Session();
 
-    // Reads the script and the replay, pins the clock. False, with a message
-    // on stderr, when a file cannot be read or makes no sense.
+    // Reads the script and the replay, checks that the files to be written
+    // can be, pins the clock and starts the recording. False, with a message
+    // on stderr, when a file cannot be read or written or makes no sense.
     bool prepare();
     // The window size to use (a replay brings its own).
     int width() const { return m_width; }
@@ -33,7 +35,8 @@ public:
     // Installs the frame hook, the desktop key map and the input observer;
     // `toggleFullscreen` is what F11 does (nothing without it).
     void attach(engine::Backend& backend, std::function<void()> toggleFullscreen = {});
-    // Writes the recording and the state dump; false if either failed.
+    // Closes the recording and writes the state dump; false if either failed
+    // or a script's screenshot could not be saved.
     bool finish();
 
     // Called before every fixed update.
@@ -45,8 +48,8 @@ private:
     void runCommand(const ScriptCommand& c);
     engine::KeyCode onKey(engine::KeySource source, int code, bool pressed);
     void saveScreenshotLater();
+    bool openRecording();
     std::string stateJson() const;
-    std::string runJson() const;
 
     LaunchOptions m_options;
     engine::Backend* m_backend = nullptr;
@@ -55,7 +58,9 @@ private:
     size_t m_nextCommand = 0;
     std::optional<Recording> m_replay;
     size_t m_nextReplay = 0;
-    Recording m_recording;
+    Recording m_recording;     // the header of what is recorded
+    std::ofstream m_recordOut; // the recording, a line per event as it happens
+    bool m_failed = false;     // a script's screenshot could not be saved
     std::unique_ptr<autopilot::Autopilot> m_autopilot;
     bool m_pinnedClock = false;
     uint64_t m_lastFrame = 0;

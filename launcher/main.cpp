@@ -68,7 +68,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options->help) {
-        std::fputs(usageText(), stdout);
+        std::fputs(usageText().c_str(), stdout);
         std::fputs(("\n" + controlsText()).c_str(), stdout);
         return 0;
     }
@@ -98,6 +98,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Every file the session reads or writes is checked before the data folder is touched.
+    Session session(*options);
+    if (!session.prepare())
+        return 2;
+
     if (options->headless) {
         SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -112,10 +117,6 @@ int main(int argc, char** argv)
     hostOptions.openBrowser = !options->noBrowser && !options->headless;
     host::DesktopHost desktopHost(hostOptions);
     desktopHost.install();
-
-    Session session(*options);
-    if (!session.prepare())
-        return 2;
 
     GameApp* app = dravelloAppInit();
     BackendConfig config;

@@ -6,7 +6,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace engine {
 
@@ -257,9 +260,27 @@ bool Renderer::saveScreenshot(const std::string& path)
     SDL_Surface* s = readPixels();
     if (!s)
         return false;
-    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    // Through our own FILE, so that a write that fails on flushing (a full
+    // disk) is seen too.
+    std::string why;
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+        if (SDL_RWops* out = SDL_RWFromFP(file, SDL_FALSE)) {
+            if (IMG_SavePNG_RW(s, out, 0) != 0)
+                why = IMG_GetError();
+            SDL_RWclose(out);
+        } else {
+            why = SDL_GetError();
+        }
+        if ((std::fflush(file) != 0 || std::ferror(file)) && why.empty())
+            why = std::strerror(errno);
+        if (std::fclose(file) != 0 && why.empty())
+            why = std::strerror(errno);
+    } else {
+        why = std::strerror(errno);
+    }
+    const bool ok = why.empty();
     if (!ok)
-        log(LogLevel::Warn, "Renderer: cannot save screenshot %s: %s", path.c_str(), IMG_GetError());
+        log(LogLevel::Warn, "Renderer: cannot save screenshot %s: %s", path.c_str(), why.c_str());
     else
         log(LogLevel::Info, "Renderer: screenshot saved to %s", path.c_str());
     SDL_FreeSurface(s);

@@ -1,5 +1,7 @@
 #include "Recording.h"
 
+#include "Limits.h"
+
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -23,21 +25,29 @@ const char* kindName(RecordedEvent::Kind k)
 
 } // namespace
 
+std::string writeRecordingHeader(const Recording& r)
+{
+    return "dravello-recording 1\nclock " + r.clock + "\nwindow " + std::to_string(r.width) + "x" +
+           std::to_string(r.height) + "\n";
+}
+
+std::string writeRecordedEvent(const RecordedEvent& e)
+{
+    char buf[128];
+    if (e.kind == RecordedEvent::Kind::Press || e.kind == RecordedEvent::Kind::Release)
+        std::snprintf(buf, sizeof buf, "%" PRIu64 " %s %" PRId32 "\n", e.frame, kindName(e.kind), e.key);
+    else
+        // %.9g keeps every bit of a float, so a replay lands on the same point.
+        std::snprintf(buf, sizeof buf, "%" PRIu64 " %s %" PRId32 " %.9g %.9g\n", e.frame, kindName(e.kind), e.id,
+                      static_cast<double>(e.x), static_cast<double>(e.y));
+    return buf;
+}
+
 std::string writeRecording(const Recording& r)
 {
-    std::string out = "dravello-recording 1\n";
-    out += "clock " + r.clock + "\n";
-    out += "window " + std::to_string(r.width) + "x" + std::to_string(r.height) + "\n";
-    char buf[128];
-    for (const auto& e : r.events) {
-        if (e.kind == RecordedEvent::Kind::Press || e.kind == RecordedEvent::Kind::Release)
-            std::snprintf(buf, sizeof buf, "%" PRIu64 " %s %" PRId32 "\n", e.frame, kindName(e.kind), e.key);
-        else
-            // %.9g keeps every bit of a float, so a replay lands on the same point.
-            std::snprintf(buf, sizeof buf, "%" PRIu64 " %s %" PRId32 " %.9g %.9g\n", e.frame, kindName(e.kind),
-                          e.id, static_cast<double>(e.x), static_cast<double>(e.y));
-        out += buf;
-    }
+    std::string out = writeRecordingHeader(r);
+    for (const auto& e : r.events)
+        out += writeRecordedEvent(e);
     return out;
 }
 
@@ -80,8 +90,10 @@ std::optional<Recording> parseRecording(std::string_view text, std::string& erro
             char x = 0;
             ls >> size;
             std::istringstream ss(size);
-            if (!(ss >> w >> x >> h) || x != 'x' || w < 1 || h < 1 || w > 16384 || h > 16384)
-                return fail("bad window size");
+            if (!(ss >> w >> x >> h) || x != 'x' || !limits::windowSizeAllowed(w, h))
+                return fail("bad window size (from " + std::to_string(limits::kMinWidth) + "x" +
+                            std::to_string(limits::kMinHeight) + " to " + std::to_string(limits::kMaxWidth) + "x" +
+                            std::to_string(limits::kMaxHeight) + ")");
             r.width = w;
             r.height = h;
             window = true;

@@ -31,5 +31,8 @@ struct Recording {
 };
 
 std::string writeRecording(const Recording& r);
+// The same, in pieces: the header lines, then a line per event.
+std::string writeRecordingHeader(const Recording& r);
+std::string writeRecordedEvent(const RecordedEvent& e);
 // nullopt with "line N: why" in `error`.
 std::optional<Recording> parseRecording(std::string_view text, std::string& error);

@@ -4,6 +4,7 @@
 
 #include <SDL_keycode.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -140,6 +141,9 @@ std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, std
         } else if (cmd == "screenshot") {
             if (argc != 1)
                 return fail("screenshot wants one file name");
+            if (std::any_of(w[at + 1].begin(), w[at + 1].end(),
+                            [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f; }))
+                return fail("a screenshot's file name has no control characters");
             c.kind = ScriptCommand::Kind::Screenshot;
             c.file = std::string(w[at + 1]);
         } else if (cmd == "quit") {
