@@ -26,6 +26,35 @@ int mixVolume(float v) { return static_cast<int>(std::lround(clamp01(v) * MIX_MA
 
 enum class MusicState { Stopped, Playing, Paused };
 
+// The last stage of the mix. The device runs on float samples, which SDL sums
+// without clipping, so a crash, the cash sound and a whoosh landing together
+// on a loud bar of music may add up past full scale; this brings such moments
+// down to the ceiling at once and lets the gain recover over a fifth of a
+// second. The game's levels leave it idle most of the time.
+class Limiter {
+public:
+    static constexpr float kCeiling = 0.84f; // -1.5 dBFS
+
+    void run(float* samples, int count, int channels)
+    {
+        for (int i = 0; i + channels <= count; i += channels) {
+            float peak = 0;
+            for (int c = 0; c < channels; ++c)
+                peak = std::max(peak, std::abs(samples[i + c]));
+            m_gain += (1.0f - m_gain) * kRelease;
+            if (peak * m_gain > kCeiling)
+                m_gain = kCeiling / peak;
+            for (int c = 0; c < channels; ++c)
+                samples[i + c] *= m_gain;
+        }
+    }
+    void reset() { m_gain = 1.0f; }
+
+private:
+    static constexpr float kRelease = 1.0f / (0.2f * kFrequency);
+    float m_gain = 1.0f;
+};
+
 } // namespace
 
 struct AudioEngine::Impl {
@@ -53,6 +82,9 @@ struct AudioEngine::Impl {
     float musicVolume = 1.0f;
 
     std::deque<AudioRecord> records;
+    Limiter limiter; // used by the mixer's thread only
+    int deviceChannels = 2;
+    SDL_AudioFormat deviceFormat = AUDIO_F32SYS;
 
     bool initLocked(AudioOutput output);
     void endLocked();
@@ -76,10 +108,21 @@ struct AudioEngine::Impl {
 
 bool AudioEngine::Impl::openMixer()
 {
-    if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kChunkSamples) != 0) {
+    // Float samples, so that the mix can pass full scale and be limited after.
+    if (Mix_OpenAudio(kFrequency, AUDIO_F32SYS, 2, kChunkSamples) != 0) {
         log(LogLevel::Info, "Audio: cannot open the audio device (%s)", Mix_GetError());
         return false;
     }
+    int frequency = 0;
+    Mix_QuerySpec(&frequency, &deviceFormat, &deviceChannels);
+    limiter.reset();
+    Mix_SetPostMix(
+        [](void* self, Uint8* stream, int bytes) {
+            auto* d = static_cast<Impl*>(self);
+            if (d->deviceFormat == AUDIO_F32SYS)
+                d->limiter.run(reinterpret_cast<float*>(stream), bytes / int(sizeof(float)), d->deviceChannels);
+        },
+        this);
     return true;
 }
 
@@ -139,6 +182,7 @@ void AudioEngine::Impl::endLocked()
     if (sdlAudio && SDL_WasInit(SDL_INIT_AUDIO) == 0)
         mixer = sdlAudio = false;
     if (mixer) {
+        Mix_SetPostMix(nullptr, nullptr);
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
         for (auto& [name, chunk] : effects)
@@ -181,7 +225,8 @@ bool AudioEngine::Impl::loadEffect(const std::string& file)
         effectPaths.insert(file);
         return true;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    SDL_RWops* source = FileUtils::getInstance().openFile(path);
+    Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;
     if (!chunk) {
         failed.insert(file);
         log(LogLevel::Warn, "Audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
@@ -204,7 +249,9 @@ Mix_Music* AudioEngine::Impl::loadMusic(const std::string& file)
         music[file] = nullptr; // known to exist; nothing to decode it with
         return nullptr;
     }
-    Mix_Music* m = Mix_LoadMUS(path.c_str());
+    // The music streams from its source and closes it when freed.
+    SDL_RWops* source = FileUtils::getInstance().openFile(path);
+    Mix_Music* m = source ? Mix_LoadMUS_RW(source, 1) : nullptr;
     if (!m) {
         failed.insert(file);
         log(LogLevel::Warn, "Audio: cannot decode %s: %s", path.c_str(), Mix_GetError());

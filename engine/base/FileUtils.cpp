@@ -2,9 +2,9 @@
 
 #include "engine/base/Log.h"
 
+#include <SDL.h>
+
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -18,10 +18,14 @@ FileUtils& FileUtils::getInstance()
 
 void FileUtils::setAssetsRoot(const std::string& root)
 {
+    if (root.empty()) {
+        m_root.clear();
+        return;
+    }
     // Absolute, so a path this lookup returned resolves to itself when it is
     // looked up again (a sheet's picture beside the sheet).
     std::error_code ec;
-    fs::path p = fs::absolute(root.empty() ? fs::path(".") : fs::path(root), ec);
+    fs::path p = fs::absolute(fs::path(root), ec);
     m_root = ec ? root : p.lexically_normal().string();
 }
 
@@ -29,39 +33,71 @@ void FileUtils::setSearchResolutionsOrder(std::vector<std::string> folders) { m_
 
 void FileUtils::addSearchResolutionsOrder(const std::string& folder) { m_folders.push_back(folder); }
 
-std::string FileUtils::fullPathForFilename(const std::string& name) const
+void FileUtils::setOpener(AssetOpener opener) { m_opener = std::move(opener); }
+
+SDL_RWops* FileUtils::openPath(const std::string& path) const
+{
+    if (m_opener)
+        return m_opener(path);
+    // stdio opens a folder for reading too; only files count. (A relative
+    // path on Android names an asset inside the APK, which SDL finds.)
+    std::error_code ec;
+    if (fs::path(path).is_absolute() && !fs::is_regular_file(path, ec))
+        return nullptr;
+    return SDL_RWFromFile(path.c_str(), "rb");
+}
+
+SDL_RWops* FileUtils::openFile(const std::string& name, std::string* found) const
 {
     if (name.empty())
-        return {};
-    std::error_code ec;
+        return nullptr;
+    auto tryPath = [&](const std::string& path) {
+        SDL_RWops* rw = openPath(path);
+        if (rw && found)
+            *found = path;
+        return rw;
+    };
     if (fs::path(name).is_absolute())
-        return fs::is_regular_file(name, ec) ? name : std::string();
-    for (const auto& folder : m_folders) {
-        fs::path p = fs::path(m_root) / folder / name;
-        if (fs::is_regular_file(p, ec))
-            return p.string();
+        return tryPath(name);
+    auto under = [this](const fs::path& rel) { return m_root.empty() ? rel.string() : (fs::path(m_root) / rel).string(); };
+    for (const auto& folder : m_folders)
+        if (SDL_RWops* rw = tryPath(under(fs::path(folder) / name)))
+            return rw;
+    return tryPath(under(name));
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& name) const
+{
+    std::string path;
+    if (SDL_RWops* rw = openFile(name, &path)) {
+        SDL_RWclose(rw);
+        return path;
     }
-    fs::path p = fs::path(m_root) / name;
-    if (fs::is_regular_file(p, ec))
-        return p.string();
     return {};
 }
 
 std::optional<std::string> FileUtils::getContents(const std::string& name) const
 {
-    std::string path = fullPathForFilename(name);
-    if (path.empty()) {
+    std::string path;
+    SDL_RWops* rw = openFile(name, &path);
+    if (!rw) {
         log(LogLevel::Warn, "FileUtils: file not found: %s", name.c_str());
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string out;
+    Sint64 size = SDL_RWsize(rw);
+    if (size > 0)
+        out.reserve(static_cast<size_t>(size));
+    char buf[16384];
+    size_t n = 0;
+    while ((n = SDL_RWread(rw, buf, 1, sizeof buf)) > 0)
+        out.append(buf, n);
+    SDL_RWclose(rw);
+    if (size > 0 && out.size() != static_cast<size_t>(size)) {
         log(LogLevel::Warn, "FileUtils: cannot read %s", path.c_str());
         return std::nullopt;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return out;
 }
 
 } // namespace engine

@@ -36,8 +36,8 @@ bool WindowBackend::init(const BackendConfig& config)
         return false;
     }
     if (!config.iconFile.empty()) {
-        std::string path = FileUtils::getInstance().fullPathForFilename(config.iconFile);
-        if (SDL_Surface* icon = path.empty() ? nullptr : IMG_Load(path.c_str())) {
+        SDL_RWops* file = FileUtils::getInstance().openFile(config.iconFile);
+        if (SDL_Surface* icon = file ? IMG_Load_RW(file, 1) : nullptr) {
             SDL_SetWindowIcon(m_window, icon);
             SDL_FreeSurface(icon);
         } else {

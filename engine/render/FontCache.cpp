@@ -51,7 +51,9 @@ TTF_Font* FontCache::open(const std::string& fontFile, int pointSize)
     auto it = m_fonts.find(key);
     if (it != m_fonts.end())
         return it->second;
-    TTF_Font* f = TTF_OpenFont(path.c_str(), pointSize);
+    // The font keeps its source open and closes it with itself.
+    SDL_RWops* file = FileUtils::getInstance().openFile(path);
+    TTF_Font* f = file ? TTF_OpenFontRW(file, 1, pointSize) : nullptr;
     if (!f) {
         if (m_reported.insert(path).second)
             log(LogLevel::Warn, "Label: cannot open font %s: %s", path.c_str(), TTF_GetError());

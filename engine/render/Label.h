@@ -11,8 +11,9 @@ enum class TextHAlignment { LEFT, CENTER, RIGHT };
 enum class TextVAlignment { TOP, CENTER, BOTTOM };
 
 // TrueType text through SDL2_ttf. Sizes are design units. Lines break at "\n";
-// with a box (dimensions) the text also wraps at the box's width and is clipped
-// to its height, and the content size is the box. The text is rendered once
+// with a box (dimensions) the text also wraps between words at the box's width
+// (a word wider than the box stays whole and runs past it) and is clipped to
+// its height, and the content size is the box. The text is rendered once
 // per change of text, font, size, box or alignment; colour and opacity are
 // vertex colours and cost nothing. Anchored at its centre by default.
 class Label : public Node {
@@ -54,6 +55,14 @@ public:
     int getLineCount() const { return m_lineCount; }
     // Height of one line of this font in design units.
     float getLineHeight() const;
+    // Where the lines that hold text lie, in node space (empty lines and the
+    // rest of the box excluded); empty while there is no text.
+    const Rect& getTextBounds() const { return m_inkRect; }
+    // A rim of `width` design units around the glyphs, drawn under them so the
+    // text reads on any ground; it changes neither size nor place. 0: none.
+    void enableOutline(const Color4B& color, float width);
+    float getOutlineWidth() const { return m_outlineWidth; }
+    const Color4B& getOutlineColor() const { return m_outlineColor; }
     // The rendered text; nullptr while the text is empty.
     Texture* getTexture() const { return m_texture.get(); }
 
@@ -71,6 +80,9 @@ private:
     Color4B m_textColor{255, 255, 255, 255};
     RefPtr<Texture> m_texture;
     Rect m_textRect; // where the texture lies in node space
+    Rect m_inkRect;  // the lines that hold text, in node space
+    Color4B m_outlineColor{0, 0, 0, 255};
+    float m_outlineWidth = 0;
     int m_lineCount = 0;
 };
 

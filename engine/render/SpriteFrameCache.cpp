@@ -140,8 +140,11 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
     if (m_sheets.count(path))
         return true;
 
+    std::optional<std::string> text = FileUtils::getInstance().getContents(path);
+    if (!text)
+        return false;
     pugi::xml_document doc;
-    pugi::xml_parse_result res = doc.load_file(path.c_str());
+    pugi::xml_parse_result res = doc.load_buffer(text->data(), text->size());
     if (!res) {
         log(LogLevel::Warn, "SpriteFrameCache: %s is not readable XML (%s at byte %td); no frames added",
             path.c_str(), res.description(), res.offset);

@@ -1,5 +1,6 @@
 #include "engine/render/Texture.h"
 
+#include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 
@@ -73,7 +74,8 @@ Texture::~Texture()
 
 RefPtr<Texture> Texture::createFromFile(const std::string& path, PixelFormat format, float contentScale)
 {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
+    SDL_RWops* file = FileUtils::getInstance().openFile(path);
+    SDL_Surface* loaded = file ? IMG_Load_RW(file, 1) : nullptr;
     if (!loaded) {
         log(LogLevel::Warn, "Texture: cannot load %s: %s", path.c_str(), IMG_GetError());
         return nullptr;

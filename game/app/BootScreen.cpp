@@ -10,6 +10,7 @@
 #include "engine/scene/Director.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/MessageBox.h"
+#include "game/app/SoundMix.h"
 #include "game/menus/MainScreen.h"
 #include "game/state/Conf.h"
 
@@ -111,6 +112,8 @@ bool BootScreen::init()
 
     // 8. Sounds, then the music.
     AudioEngine& audio = AudioEngine::getInstance();
+    audio.setBackgroundMusicVolume(soundmix::kMusicVolume);
+    audio.setEffectsVolume(soundmix::kEffectsVolume);
     for (const char* effect : kEffects)
         audio.preloadEffect(effect);
     audio.preloadBackgroundMusic(kMusic);

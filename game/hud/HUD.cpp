@@ -6,6 +6,7 @@
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
 #include "game/state/Conf.h"
+#include "game/state/TextOutline.h"
 
 #include <algorithm>
 #include <numbers>
@@ -171,6 +172,7 @@ bool HUD::init()
         intel->setVisible(false);
         addChild(intel.get(), z);
         m_pIntelLabel = intel.get();
+        textoutline::darkRim(m_pIntelLabel);
     }
     return true;
 }

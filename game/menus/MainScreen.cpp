@@ -16,6 +16,7 @@
 #include "game/shop/ItemSelector.h"
 #include "game/shop/ShopScene.h"
 #include "game/state/Conf.h"
+#include "game/state/TextOutline.h"
 
 using namespace engine;
 
@@ -117,6 +118,7 @@ bool MainScreen::init()
         m_pTitleLabel = title.get();
         title->setHorizontalAlignment(TextHAlignment::CENTER);
         title->setAnchorPoint({0, 0});
+        textoutline::darkRim(title.get());
         title->setPosition(W / 2 - title->getContentSize().width / 2, 0.7f * H);
         addChild(title, 1);
     }
@@ -192,6 +194,7 @@ bool MainScreen::init()
                                               " Coins",
                                           conf->titleFont, rewardFont)) {
         m_pTwitterLabel = label.get();
+        textoutline::darkRim(m_pTwitterLabel);
         label->setColor(Color3B::WHITE);
         label->setAnchorPoint({0, 0});
         if (m_pTwitterRewardItem) {
@@ -205,6 +208,7 @@ bool MainScreen::init()
                                               " Coins",
                                           conf->titleFont, rewardFont)) {
         m_pFacebookLabel = label.get();
+        textoutline::darkRim(m_pFacebookLabel);
         label->setColor(Color3B::WHITE);
         label->setAnchorPoint({0, 0});
         float x = m_pTwitterLabel ? m_pTwitterLabel->getPositionX() : 0;

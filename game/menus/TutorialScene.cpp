@@ -15,6 +15,7 @@
 #include "game/street/ParallaxNodeExtras.h"
 #include "game/street/PlayerCar.h"
 #include "game/state/Conf.h"
+#include "game/state/TextOutline.h"
 
 using namespace engine;
 
@@ -158,6 +159,8 @@ Node* TutorialScene::addCaption(const std::string& text, float fontSize, bool ba
         return nullptr;
     label->setHorizontalAlignment(TextHAlignment::LEFT);
     label->setAnchorPoint({0, 0});
+    if (!backing)
+        textoutline::darkRim(label.get());
     Size size = label->getContentSize();
     Vec2 at = place(size);
     label->setPosition(at);

@@ -22,6 +22,7 @@
 #include "game/street/ParallaxNodeExtras.h"
 #include "game/street/PlayerCar.h"
 #include "game/state/Conf.h"
+#include "game/state/TextOutline.h"
 
 #include <algorithm>
 
@@ -408,6 +409,7 @@ void GameScene::addHighscoreMarker()
         return;
     m_pHighscoreLabel = marker.get();
     marker->setTextColor(Color4B(0, 0, 255, 255));
+    textoutline::lightRim(marker.get());
     marker->setAnchorPoint({0.5f, 0.5f});
     marker->setPosition(m_visibleSize.width + 1, m_visibleSize.height / 2 + marker->getContentSize().height);
     marker->setVisible(false);

@@ -308,14 +308,41 @@ void drawButton(Canvas& cv, const std::string& name) {
     cairo_t* cr = cv.cr();
     const double ink = cv.ink(), cx = cv.w() / 2, cy = cv.h() / 2;
     if (name == "ctrl_arrow.png") {
-        // a translucent up arrow for the touch strip
-        roundedPoly(cr, {{cx, 0.2}, {cv.w() - 0.35, cv.h() * 0.62}, {cx + 0.8, cv.h() * 0.62},
-                         {cx + 0.8, cv.h() - 0.2}, {cx - 0.8, cv.h() - 0.2}, {cx - 0.8, cv.h() * 0.62},
-                         {0.35, cv.h() * 0.62}},
-                    0.2);
-        setCol(cr, withAlpha(kWhite, 0.6));
+        // a glossy arrow for the touch strip, built like the round buttons: a
+        // dark rim, a body in hard bands and a white highlight. The HUD flips
+        // it for the down arrow, so the light falls from the left.
+        const double h = cv.h(), w = cv.w(), sx = 0.8;
+        auto arrow = [&](double inset) {
+            roundedPoly(cr, {{cx, 0.2 + inset}, {w - 0.35 - inset, h * 0.62}, {cx + sx - inset, h * 0.62},
+                             {cx + sx - inset, h - 0.2 - inset}, {cx - sx + inset, h - 0.2 - inset},
+                             {cx - sx + inset, h * 0.62}, {0.35 + inset, h * 0.62}},
+                        0.2);
+        };
+        const Col body = hex(0x3399ee);
+        arrow(0.0);
+        setCol(cr, darken(body, 0.5));
+        cairo_fill(cr);
+        arrow(0.16);
+        cairo_pattern_t* g = cairo_pattern_create_linear(0.35, 0, w - 0.35, 0);
+        const Col lit = snapped(lighten(body, 0.3)), mid = snapped(body), dark = snapped(darken(body, 0.22));
+        const std::pair<double, Col> stops[] = {{0, lit}, {0.36, lit}, {0.36, mid}, {0.66, mid}, {0.66, dark}, {1, dark}};
+        for (const auto& [t, c] : stops) cairo_pattern_add_color_stop_rgb(g, t, c.r, c.g, c.b);
+        cairo_set_source(cr, g);
         cairo_fill_preserve(cr);
-        strokeInk(cr, ink * 1.2, withAlpha(kInk, 0.8));
+        cairo_pattern_destroy(g);
+        cairo_save(cr);
+        cairo_clip(cr);
+        // highlight down the left of the shaft and along the left slope
+        setCol(cr, withAlpha(kWhite, 0.6));
+        roundedRect(cr, cx - sx + 0.3, h * 0.5, 0.32, h * 0.36, 0.16);
+        cairo_fill(cr);
+        cairo_set_line_width(cr, 0.28);
+        cairo_move_to(cr, cx - 0.25, 0.75);
+        cairo_line_to(cr, 1.1, h * 0.56);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+        arrow(0.0);
+        strokeInk(cr, ink * 1.2);
         return;
     }
     const Col base = hex(buttonColours().at(name));

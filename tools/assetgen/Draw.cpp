@@ -86,12 +86,53 @@ void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry) {
     cairo_restore(cr);
 }
 
-void fillShaded(cairo_t* cr, Col base, double y0, double y1, double amount) {
+Col snapped(Col c) { return {snap4(c.r), snap4(c.g), snap4(c.b), c.a}; }
+
+cairo_pattern_t* bandedPattern(double y0, double y1, const std::vector<std::pair<double, Col>>& stops, int bands) {
+    auto at = [&](double t) {
+        if (t <= stops.front().first) return stops.front().second;
+        for (size_t i = 1; i < stops.size(); ++i)
+            if (t <= stops[i].first) {
+                const double span = std::max(1e-9, stops[i].first - stops[i - 1].first);
+                return mixCol(stops[i - 1].second, stops[i].second, (t - stops[i - 1].first) / span);
+            }
+        return stops.back().second;
+    };
+    if (bands <= 0) {
+        // one band per 4-bit step of the largest change
+        double most = 0;
+        for (size_t i = 1; i < stops.size(); ++i) {
+            const Col a = stops[i - 1].second, b = stops[i].second;
+            most += std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        }
+        bands = std::clamp(static_cast<int>(std::lround(most * 15)), 1, 15);
+    }
     cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
-    const Col top = lighten(base, amount), bottom = darken(base, amount * 0.8);
-    cairo_pattern_add_color_stop_rgba(g, 0.0, top.r, top.g, top.b, base.a);
-    cairo_pattern_add_color_stop_rgba(g, 0.45, base.r, base.g, base.b, base.a);
-    cairo_pattern_add_color_stop_rgba(g, 1.0, bottom.r, bottom.g, bottom.b, base.a);
+    for (int k = 0; k < bands; ++k) {
+        const Col c = snapped(at((k + 0.5) / bands));
+        cairo_pattern_add_color_stop_rgba(g, static_cast<double>(k) / bands, c.r, c.g, c.b, c.a);
+        cairo_pattern_add_color_stop_rgba(g, static_cast<double>(k + 1) / bands, c.r, c.g, c.b, c.a);
+    }
+    return g;
+}
+
+void fillBanded(cairo_t* cr, double y0, double y1, const std::vector<std::pair<double, Col>>& stops, int bands) {
+    cairo_pattern_t* g = bandedPattern(y0, y1, stops, bands);
+    cairo_set_source(cr, g);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(g);
+}
+
+void fillShaded(cairo_t* cr, Col base, double y0, double y1, double amount) {
+    // a lit band above, the flat colour, a shadow band below: hard edges
+    const Col top = snapped(lighten(base, amount * 0.8)), mid = snapped(base), bottom = snapped(darken(base, amount * 0.7));
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
+    const double stops[][2] = {{0, 0}, {0.28, 0}, {0.28, 1}, {0.74, 1}, {0.74, 2}, {1, 2}};
+    const Col cols[3] = {top, mid, bottom};
+    for (const auto& s : stops) {
+        const Col& c = cols[static_cast<int>(s[1])];
+        cairo_pattern_add_color_stop_rgba(g, s[0], c.r, c.g, c.b, base.a);
+    }
     cairo_set_source(cr, g);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(g);
@@ -114,13 +155,13 @@ void paintShape(cairo_t* cr, Col base, double y0, double y1, double ink) {
 }
 
 void gloss(cairo_t* cr, double x, double y, double w, double h, double alpha) {
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, y, 0, y + h);
-    cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 1, alpha);
-    cairo_pattern_add_color_stop_rgba(g, 1, 1, 1, 1, 0);
-    cairo_set_source(cr, g);
+    // a hard-edged highlight: one even white, brightest along its top
+    cairo_set_source_rgba(cr, 1, 1, 1, std::round(alpha * 0.8 * 15) / 15);
     roundedRect(cr, x, y, w, h, h / 2);
     cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    cairo_set_source_rgba(cr, 1, 1, 1, std::round(alpha * 0.9 * 15) / 15);
+    roundedRect(cr, x + w * 0.12, y + h * 0.12, w * 0.76, h * 0.32, h * 0.16);
+    cairo_fill(cr);
 }
 
 namespace {

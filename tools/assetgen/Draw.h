@@ -59,15 +59,23 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
 void roundedPoly(cairo_t* cr, const std::vector<Pt>& pts, double r);
 void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry);
 
-// Fills the current path with a soft vertical shade of base between y0 and y1
-// (lighter above, darker below), keeping the path.
+// Colours are drawn for RGBA4444: flat areas on the 4-bit grid, shading in
+// hard bands, never a smooth ramp (which 4 bits could only dither).
+Col snapped(Col c);
+// A vertical pattern between y0 and y1 in `bands` flat steps along the stops
+// (0 chooses one step per 4-bit change); the caller destroys it.
+cairo_pattern_t* bandedPattern(double y0, double y1, const std::vector<std::pair<double, Col>>& stops, int bands = 0);
+// Fills the current path with bandedPattern, keeping the path.
+void fillBanded(cairo_t* cr, double y0, double y1, const std::vector<std::pair<double, Col>>& stops, int bands = 0);
+// Fills the current path with base in three hard bands between y0 and y1
+// (a lit band above, a shadow band below), keeping the path.
 void fillShaded(cairo_t* cr, Col base, double y0, double y1, double amount = 0.22);
 void fillFlat(cairo_t* cr, Col c);
 // Strokes the current path with the outline colour, clearing the path.
 void strokeInk(cairo_t* cr, double width, Col c = kInk);
 // Fill shaded and outline in one go.
 void paintShape(cairo_t* cr, Col base, double y0, double y1, double ink);
-// A soft white gloss on the upper part of the current clip.
+// A white highlight with hard edges, brighter in its upper middle.
 void gloss(cairo_t* cr, double x, double y, double w, double h, double alpha = 0.35);
 
 // Fonts: the headline face and the body face, loaded once from font files.

@@ -88,18 +88,15 @@ void bleedColour(Image& img) {
     }
 }
 
-constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-
 } // namespace
 
 void reduceTo4444(Image& img) {
     bleedColour(img);
     for (int y = 0; y < img.height; ++y) {
         for (int x = 0; x < img.width; ++x) {
-            const double t = (kBayer[y & 3][x & 3] + 0.5) / 16.0;
             std::uint8_t* p = img.at(x, y);
             for (int i = 0; i < 4; ++i) {
-                const int q = std::clamp(static_cast<int>(std::floor(p[i] / 17.0 + t)), 0, 15);
+                const int q = std::clamp(static_cast<int>(std::lround(p[i] / 17.0)), 0, 15);
                 p[i] = static_cast<std::uint8_t>(q * 17);
             }
         }

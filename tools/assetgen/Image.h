@@ -27,7 +27,8 @@ Image imageFromSurface(cairo_surface_t* surface);
 // A premultiplied cairo surface holding the picture (caller destroys it).
 cairo_surface_t* surfaceFromImage(const Image& image);
 
-// Rounds every channel to 4 bits with an ordered 4x4 dither, after giving fully
+// Rounds every channel to the nearest of 4 bits (no dither: the art is drawn in
+// flat colours and hard bands, so there is nothing to dither), after giving fully
 // transparent pixels the colour of their visible neighbours so that filtering
 // at the edges does not darken them. Colours that are already multiples of 17
 // stay exactly as they are.

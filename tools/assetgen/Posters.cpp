@@ -7,13 +7,9 @@ namespace assetgen {
 namespace {
 
 void gradientFill(cairo_t* cr, double W, double H, Col top, Col bottom) {
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, H);
-    cairo_pattern_add_color_stop_rgb(g, 0, top.r, top.g, top.b);
-    cairo_pattern_add_color_stop_rgb(g, 1, bottom.r, bottom.g, bottom.b);
     cairo_rectangle(cr, 0, 0, W, H);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fillBanded(cr, 0, H, {{0, top}, {1, bottom}});
+    cairo_new_path(cr);
 }
 
 // A headline with a thick outline, a drop shadow and a two-tone fill.

@@ -71,12 +71,7 @@ void glass(cairo_t* cr, const std::vector<Pt>& pts, double ink) {
         right = std::max(right, p.first);
     }
     roundedPoly(cr, pts, 0.06);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, hi, 0, lo);
-    cairo_pattern_add_color_stop_rgb(g, 0, kGlassTop.r, kGlassTop.g, kGlassTop.b);
-    cairo_pattern_add_color_stop_rgb(g, 1, kGlassBottom.r, kGlassBottom.g, kGlassBottom.b);
-    cairo_set_source(cr, g);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(g);
+    fillBanded(cr, hi, lo, {{0, kGlassTop}, {1, kGlassBottom}}, 2);
     cairo_save(cr);
     cairo_clip_preserve(cr);
     // one bright diagonal streak
@@ -237,12 +232,14 @@ std::function<void(cairo_t*, double)> lightBar(double x, double roof, Col left, 
     };
 }
 
-// Text drawn upright inside the y-up frame.
+// Text drawn upright and readable inside the y-up frame, mirrored or not.
 void uprightText(cairo_t* cr, Face face, const std::string& s, double cx, double cy, double size, Col fill,
                  double outline = 0) {
     cairo_save(cr);
     cairo_translate(cr, cx, cy);
-    cairo_scale(cr, 1, -1);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_scale(cr, m.xx < 0 ? -1 : 1, -1);
     drawText(cr, face, s, 0, 0, size, fill, outline);
     cairo_restore(cr);
 }
@@ -548,6 +545,50 @@ const PlayerCarShape kShapes[4] = {
     {5.5, 0.95, 0.21, 0.15, 0.79, 0.15},
 };
 
+// The delivery look every player car shares: a lit roof sign with a slice.
+void pizzaSign(cairo_t* cr, double x0, double x1, double roof, double top, double ink) {
+    const double y0 = roof + 0.02, y1 = top;
+    const double foot = std::min(0.12, (x1 - x0) * 0.15);
+    roundedRect(cr, x0 + (x1 - x0) * 0.2, roof - 0.02, foot, 0.08, 0.02);
+    roundedRect(cr, x1 - (x1 - x0) * 0.2 - foot, roof - 0.02, foot, 0.08, 0.02);
+    fillFlat(cr, hex(0x444455));
+    cairo_new_path(cr);
+    roundedRect(cr, x0, y0 + 0.04, x1 - x0, y1 - y0 - 0.04, 0.1);
+    fillShaded(cr, hex(0xffee55), y1, y0);
+    strokeInk(cr, ink * 0.8);
+    // the slice, point down, crust on top, two slices of salami
+    const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2 + 0.02, r = std::min((y1 - y0) * 0.42, (x1 - x0) * 0.2);
+    cairo_move_to(cr, cx - r * 1.5, cy + r * 0.55);
+    cairo_line_to(cr, cx + r * 1.5, cy + r * 0.55);
+    cairo_line_to(cr, cx, cy - r * 0.8);
+    cairo_close_path(cr);
+    fillFlat(cr, hex(0xffaa33));
+    strokeInk(cr, ink * 0.6);
+    cairo_rectangle(cr, cx - r * 1.5, cy + r * 0.4, r * 3.0, r * 0.3);
+    fillFlat(cr, hex(0xbb6622));
+    cairo_new_path(cr);
+    ellipse(cr, cx - r * 0.35, cy + 0.05 * r, r * 0.2, r * 0.2);
+    ellipse(cr, cx + r * 0.35, cy + 0.1 * r, r * 0.18, r * 0.18);
+    setCol(cr, hex(0xdd2222));
+    cairo_fill(cr);
+}
+
+// A round pizza badge on the door.
+void pizzaDecal(cairo_t* cr, double cx, double cy, double r, double ink) {
+    ellipse(cr, cx, cy, r, r);
+    fillFlat(cr, kWhite);
+    strokeInk(cr, ink * 0.6);
+    ellipse(cr, cx, cy, r * 0.72, r * 0.72);
+    fillFlat(cr, hex(0xffaa33));
+    strokeInk(cr, ink * 0.4, hex(0xbb6622));
+    setCol(cr, hex(0xdd2222));
+    for (int k = 0; k < 3; ++k) {
+        const double a = 0.6 + k * 2.1;
+        ellipse(cr, cx + std::cos(a) * r * 0.36, cy + std::sin(a) * r * 0.36, r * 0.16, r * 0.16);
+        cairo_fill(cr);
+    }
+}
+
 // Builds the body of a player car in its own y-up frame (y = 0 at the picture's bottom).
 Vehicle playerVehicle(PlayerCar car, double h) {
     const PlayerCarShape& s = kShapes[static_cast<int>(car)];
@@ -575,34 +616,13 @@ Vehicle playerVehicle(PlayerCar car, double h) {
         v.headlight = {w - 0.1, 0.42};
         v.taillight = {0.08, 0.5};
         v.after = [w, roof, h](cairo_t* cr, double ink) {
-            // roof sign with a pizza slice
-            const double x0 = w * 0.3, x1 = w * 0.58, y0 = roof + 0.02, y1 = h - 0.06;
-            roundedRect(cr, x0 + 0.35, roof - 0.02, 0.12, 0.08, 0.02);
-            roundedRect(cr, x1 - 0.47, roof - 0.02, 0.12, 0.08, 0.02);
-            fillFlat(cr, hex(0x444455));
-            cairo_new_path(cr);
-            roundedRect(cr, x0, y0 + 0.04, x1 - x0, y1 - y0 - 0.04, 0.1);
-            fillShaded(cr, hex(0xffee55), y1, y0);
-            strokeInk(cr, ink * 0.8);
-            const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2 + 0.02, r = (y1 - y0) * 0.42;
-            cairo_move_to(cr, cx - r * 1.5, cy + r * 0.55);
-            cairo_line_to(cr, cx + r * 1.5, cy + r * 0.55);
-            cairo_line_to(cr, cx, cy - r * 0.8);
-            cairo_close_path(cr);
-            fillFlat(cr, hex(0xffaa33));
-            strokeInk(cr, ink * 0.6);
-            cairo_rectangle(cr, cx - r * 1.5, cy + r * 0.4, r * 3.0, r * 0.3);
-            fillFlat(cr, hex(0xbb6622));
-            cairo_new_path(cr);
-            ellipse(cr, cx - r * 0.35, cy + 0.05 * r, r * 0.2, r * 0.2);
-            ellipse(cr, cx + r * 0.35, cy + 0.1 * r, r * 0.18, r * 0.18);
-            setCol(cr, hex(0xdd2222));
-            cairo_fill(cr);
+            pizzaSign(cr, w * 0.3, w * 0.58, roof, h - 0.06, ink);
+            pizzaDecal(cr, w * 0.36, 0.42, 0.17, ink);
         };
         break;
     }
     case PlayerCar::Pickup: {
-        const double belt = 0.72, roof = 1.3;
+        const double belt = 0.72, roof = 1.14;
         v.parts.push_back({{{0.05, 0.0}, {w - 0.05, 0.0}, {w, 0.3}, {w - 0.05, belt - 0.05}, {w - 0.4, belt + 0.05},
                             {w * 0.62, belt + 0.05}, {w * 0.58, roof}, {w * 0.38, roof}, {w * 0.36, belt},
                             {0.05, belt}, {0, 0.3}},
@@ -614,7 +634,9 @@ Vehicle playerVehicle(PlayerCar car, double h) {
         v.doorTop = belt;
         v.headlight = {w - 0.1, 0.5};
         v.taillight = {0.1, 0.55};
-        v.after = [w, belt](cairo_t* cr, double ink) {
+        v.after = [w, belt, roof, h](cairo_t* cr, double ink) {
+            pizzaSign(cr, w * 0.36, w * 0.62, roof, h - 0.06, ink);
+            pizzaDecal(cr, w * 0.47, 0.4, 0.16, ink);
             // white fender flares and a spare wheel in the bed
             cairo_set_line_width(cr, ink);
             setCol(cr, kInk);
@@ -631,7 +653,7 @@ Vehicle playerVehicle(PlayerCar car, double h) {
         break;
     }
     case PlayerCar::Small: {
-        const double belt = 0.62, roof = 1.5;
+        const double belt = 0.62, roof = 1.16;
         v.parts.push_back({{{0.05, 0.0}, {w - 0.05, 0.0}, {w, 0.3}, {w - 0.05, belt}, {w * 0.8, belt + 0.1},
                             {w * 0.66, roof}, {w * 0.15, roof}, {0.03, roof - 0.2}, {0, 0.3}},
                            hex(0x99dd22), 0.3});
@@ -644,6 +666,10 @@ Vehicle playerVehicle(PlayerCar car, double h) {
         v.doorTop = belt;
         v.headlight = {w - 0.1, 0.45};
         v.taillight = {0.08, 0.5};
+        v.after = [w, roof, h](cairo_t* cr, double ink) {
+            pizzaSign(cr, w * 0.2, w * 0.6, roof, h - 0.06, ink);
+            pizzaDecal(cr, w * 0.3, 0.38, 0.15, ink);
+        };
         break;
     }
     case PlayerCar::Sport: {
@@ -659,7 +685,9 @@ Vehicle playerVehicle(PlayerCar car, double h) {
         v.stripe = hex(0xffffff);
         v.headlight = {w - 0.18, 0.34};
         v.taillight = {0.08, 0.45};
-        v.after = [w, belt](cairo_t* cr, double ink) {
+        v.after = [w, belt, roof, h](cairo_t* cr, double ink) {
+            pizzaSign(cr, w * 0.36, w * 0.54, roof, std::min(h - 0.06, roof + 0.5), ink);
+            pizzaDecal(cr, w * 0.42, 0.32, 0.13, ink);
             // rear spoiler
             cairo_rectangle(cr, 0.25, belt + 0.15, 0.08, 0.18);
             fillFlat(cr, hex(0x333344));
@@ -667,7 +695,6 @@ Vehicle playerVehicle(PlayerCar car, double h) {
             roundedRect(cr, 0.0, belt + 0.3, 0.75, 0.12, 0.04);
             fillFlat(cr, hex(0x1155cc));
             strokeInk(cr, ink * 0.7);
-            (void)w;
         };
         break;
     }
@@ -718,12 +745,7 @@ void drawCardBackground(Canvas& cv, Col top, Col bottom) {
     cairo_t* cr = cv.cr();
     const double m = cv.ink();
     roundedRect(cr, m, m, cv.w() - 2 * m, cv.h() - 2 * m, 0.7);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, cv.h());
-    cairo_pattern_add_color_stop_rgb(g, 0, top.r, top.g, top.b);
-    cairo_pattern_add_color_stop_rgb(g, 1, bottom.r, bottom.g, bottom.b);
-    cairo_set_source(cr, g);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(g);
+    fillBanded(cr, 0, cv.h(), {{0, top}, {1, bottom}}, 3);
     strokeInk(cr, cv.ink() * 1.2);
     gloss(cr, 0.5, 0.35, cv.w() - 1.0, cv.h() * 0.3, 0.25);
 }

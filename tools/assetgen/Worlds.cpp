@@ -10,12 +10,9 @@ namespace assetgen {
 namespace {
 
 void verticalGradient(cairo_t* cr, double x, double y, double w, double h, const std::vector<std::pair<double, Col>>& stops) {
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, y, 0, y + h);
-    for (const auto& [t, c] : stops) cairo_pattern_add_color_stop_rgba(g, t, c.r, c.g, c.b, c.a);
     cairo_rectangle(cr, x, y, w, h);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fillBanded(cr, y, y + h, stops);
+    cairo_new_path(cr);
 }
 
 // Calls draw(x) for each copy of something at x that shows inside [0, width).

@@ -1,6 +1,8 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 
+#include <SDL.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,6 +31,7 @@ protected:
         fs::remove_all(dir);
         FileUtils::getInstance().setSearchResolutionsOrder({});
         FileUtils::getInstance().setAssetsRoot(".");
+        FileUtils::getInstance().setOpener(nullptr);
     }
     fs::path saved, dir;
 };
@@ -54,4 +57,37 @@ TEST_F(FileUtilsTest, AFoundPathFindsItselfAgainWithARelativeRoot)
     ASSERT_FALSE(found.empty());
     // A sheet's picture is looked up by the path the sheet was found at.
     EXPECT_EQ(f.fullPathForFilename(found), found);
+}
+
+TEST_F(FileUtilsTest, AFolderIsNoFile)
+{
+    FileUtils& f = FileUtils::getInstance();
+    f.setAssetsRoot("assets");
+    EXPECT_FALSE(f.isFileExist("img"));
+    EXPECT_EQ(f.openFile("img/HD"), nullptr);
+}
+
+// Assets that are no files on disk (an APK's, an archive's) are found and read
+// through the opener, under the same names and resource folders.
+TEST_F(FileUtilsTest, TheOpenerServesEveryLookupAndRead)
+{
+    static const std::string kPicture = "class picture";
+    std::vector<std::string> asked;
+    FileUtils& f = FileUtils::getInstance();
+    f.setAssetsRoot("");
+    f.setSearchResolutionsOrder({"img/HD"});
+    f.setOpener([&](const std::string& path) -> SDL_RWops* {
+        asked.push_back(path);
+        return path == "img/HD/car.png" ? SDL_RWFromConstMem(kPicture.data(), int(kPicture.size())) : nullptr;
+    });
+    EXPECT_EQ(f.getContents("car.png").value_or(""), kPicture);
+    EXPECT_EQ(asked, (std::vector<std::string>{"img/HD/car.png"}));
+    EXPECT_EQ(f.fullPathForFilename("car.png"), "img/HD/car.png");
+    EXPECT_EQ(f.fullPathForFilename(f.fullPathForFilename("car.png")), "img/HD/car.png");
+    asked.clear();
+    EXPECT_FALSE(f.getContents("plain.txt")) << "the folder on disk is not asked";
+    EXPECT_EQ(asked, (std::vector<std::string>{"img/HD/plain.txt", "plain.txt"}));
+    f.setOpener(nullptr);
+    f.setAssetsRoot("assets");
+    EXPECT_EQ(f.getContents("plain.txt").value_or(""), "plain");
 }

@@ -1,5 +1,6 @@
 #include "RenderFixture.h"
 
+#include "engine/render/DrawNode.h"
 #include "engine/render/FontCache.h"
 #include "engine/render/Label.h"
 
@@ -57,12 +58,66 @@ TEST_F(LabelTest, BoxWrapsToItsWidthAndClipsToItsHeight)
     EXPECT_EQ(free->getLineCount(), 1);
     EXPECT_GT(column->getLineCount(), 5);
     EXPECT_FLOAT_EQ(column->getContentSize().width, 60);
-    EXPECT_LE(column->getTexture()->getPixelsWide(), 60);
 
     auto clipped = make(text, 16, Size(60, 40));
     ASSERT_TRUE(clipped);
     EXPECT_EQ(clipped->getContentSize(), Size(60, 40));
     EXPECT_LE(clipped->getTexture()->getPixelsHigh(), 40);
+}
+
+TEST_F(LabelTest, ABoxBreaksLinesOnlyBetweenWords)
+{
+    // "reward!" is wider than the box: it stays whole on its own line instead
+    // of leaving its "!" to the next one.
+    auto word = make("reward!", 16);
+    ASSERT_TRUE(word);
+    const float box = word->getContentSize().width - 10;
+    auto column = make("reward! The", 16, Size(box, 0), TextHAlignment::CENTER);
+    ASSERT_TRUE(column);
+    EXPECT_EQ(column->getLineCount(), 2);
+    EXPECT_FLOAT_EQ(column->getContentSize().width, box);
+    EXPECT_GE(column->getTexture()->getPixelsWide(), word->getTexture()->getPixelsWide());
+    EXPECT_NEAR(column->getTextBounds().size.width, word->getContentSize().width, 1);
+    EXPECT_NEAR(column->getTextBounds().getMidX(), box / 2, 1) << "the whole word is centred on the box";
+}
+
+TEST_F(LabelTest, TextBoundsLeaveOutEmptyLines)
+{
+    auto one = make("Total Coins $0");
+    auto three = make("\n\nTotal Coins $0");
+    ASSERT_TRUE(one && three);
+    EXPECT_EQ(three->getTextBounds().size, one->getTextBounds().size);
+    EXPECT_FLOAT_EQ(three->getTextBounds().getMinY(), 0) << "the text line is the lowest; the empty ones lie above";
+    EXPECT_GT(three->getContentSize().height, 2.5f * three->getTextBounds().size.height);
+}
+
+TEST_F(LabelTest, AnOutlineRimsTheGlyphsWithoutMovingThem)
+{
+    auto scene = Scene::create();
+    auto ground = DrawNode::create();
+    ground->drawSolidRect({0, 0}, {kW, kH}, Color4F(1, 1, 1, 1));
+    scene->addChild(ground);
+    auto plain = make("MMMM", 40);
+    auto rimmed = make("MMMM", 40);
+    ASSERT_TRUE(plain && rimmed);
+    rimmed->enableOutline(Color4B(0, 0, 0, 255), 2);
+    EXPECT_EQ(rimmed->getContentSize(), plain->getContentSize());
+    EXPECT_EQ(rimmed->getTextBounds(), plain->getTextBounds());
+    plain->setPosition(160, 180);
+    rimmed->setPosition(160, 60);
+    scene->addChild(plain);
+    scene->addChild(rimmed);
+    drawFrame(*scene);
+    auto darkIn = [&](int yFromBottom) {
+        int dark = 0;
+        for (int y = yFromBottom - 25; y < yFromBottom + 25; ++y)
+            for (int x = 60; x < 260; ++x)
+                if (red(pixel(x, kH - y)) < 60)
+                    ++dark;
+        return dark;
+    };
+    EXPECT_EQ(darkIn(180), 0) << "white on white without an outline";
+    EXPECT_GT(darkIn(60), 200) << "the outline shows white text on white";
 }
 
 TEST_F(LabelTest, AlignmentPlacesTheLinesInTheBox)

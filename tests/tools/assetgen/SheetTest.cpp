@@ -117,6 +117,45 @@ TEST_P(BuiltSheet, TextureKeepsExactlyFourBitsPerChannel) {
     EXPECT_EQ(off, 0u);
 }
 
+// The pictures are drawn for 16-bit colour: flat fills and hard shade bands,
+// not smooth gradients broken into a checkerboard of two neighbouring 4-bit
+// shades, which shows on the screen at 1x.
+TEST_P(BuiltSheet, NoFrameShowsACheckerboardDither) {
+    const SizeClass& c = *findSizeClass(std::get<0>(GetParam()));
+    const SheetNames& names = sheetNames()[static_cast<size_t>(std::get<1>(GetParam()))];
+    Sheet sheet;
+    Image t;
+    std::string error;
+    ASSERT_TRUE(readSheet(sheetPath(c, names.plist), sheet, error)) << error;
+    ASSERT_TRUE(readPng(sheetPath(c, names.texture), t, &error)) << error;
+    auto same = [](const std::uint8_t* a, const std::uint8_t* b) { return std::equal(a, a + 4, b); };
+    auto near = [](const std::uint8_t* a, const std::uint8_t* b) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(a[i] - b[i]) > 34) return false;
+        return true;
+    };
+    for (const auto& [name, f] : sheet.frames) {
+        // 3x3 blocks of two close shades alternating like a chessboard, in
+        // opaque areas (edges drawn with antialiasing hardly ever make one)
+        size_t opaque = 0, checker = 0;
+        for (int y = f.y; y + 2 < f.y + f.h; ++y) {
+            for (int x = f.x; x + 2 < f.x + f.w; ++x) {
+                const std::uint8_t* a = t.at(x, y);
+                const std::uint8_t* b = t.at(x + 1, y);
+                if (a[3] < 255 || b[3] < 255) continue;
+                ++opaque;
+                if (same(a, b) || !near(a, b)) continue;
+                bool chess = true;
+                for (int dy = 0; dy < 3 && chess; ++dy)
+                    for (int dx = 0; dx < 3 && chess; ++dx)
+                        chess = same(t.at(x + dx, y + dy), (dx + dy) % 2 ? b : a);
+                checker += chess;
+            }
+        }
+        EXPECT_LE(checker, opaque / 100) << name << ": " << checker << " checkered cells of " << opaque;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllClassesAndSheets, BuiltSheet,
                          ::testing::Combine(::testing::Values("SD", "HD", "HDR"), ::testing::Values(0, 1, 2)),
                          [](const auto& info) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "tests/tools/assetgen/BuiltAssets.h"
+#include "game/app/SoundMix.h"
 #include "tools/assetgen/AssetNames.h"
 #include "tools/assetgen/Sound.h"
 
@@ -111,6 +112,26 @@ TEST(Sounds, MusicLastsAMinuteAndLoopsWithoutAClick) {
         double sum = 0;
         for (size_t i = start; i < start + window; ++i) sum += pcm.samples[2 * i] * pcm.samples[2 * i];
         EXPECT_GT(std::sqrt(sum / window), 0.01) << "quiet at " << static_cast<double>(start) / rate << " s";
+    }
+}
+
+// At the game's levels every effect stands out of the music, and the music's
+// peak plus the loudest effect's leaves the top decibel free.
+TEST(Sounds, AtTheGamesLevelsEveryEffectIsHeardOverTheMusic) {
+    Pcm music;
+    long rate = 0;
+    std::string error;
+    ASSERT_TRUE(decode(assetsDir() + "/" + musicName(), music, rate, error)) << error;
+    double sum = 0;
+    for (float s : music.samples) sum += double(s) * s;
+    const double musicDb = decibels(std::sqrt(sum / music.samples.size()) * soundmix::kMusicVolume);
+    const double musicPeak = peakOf(music) * soundmix::kMusicVolume;
+    for (const std::string& name : effectNames()) {
+        Pcm pcm;
+        ASSERT_TRUE(decode(assetsDir() + "/" + name, pcm, rate, error)) << error;
+        const double db = decibels(windowedLoudness(pcm) * soundmix::kEffectsVolume);
+        EXPECT_GE(db - musicDb, 6.0) << name << " at " << db << " dBFS over the music at " << musicDb;
+        EXPECT_LE(decibels(peakOf(pcm) * soundmix::kEffectsVolume + musicPeak), -1.0) << name;
     }
 }
 
