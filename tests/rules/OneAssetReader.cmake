@@ -22,6 +22,7 @@ set(forbidden
 set(allowed_engine/base/FileUtils.cpp "the one asset reader")
 set(allowed_engine/store/SettingsDatabase.cpp "the settings database in the data folder")
 set(allowed_host/desktop/AnalyticsLog.cpp "the analytics log in the data folder")
+set(allowed_engine/render/Renderer.cpp "writes screenshots, to see a write that fails on flushing")
 set(allowed_launcher/Session.cpp "scripts and recordings named on the command line")
 set(allowed_launcher/main.cpp "finds the desktop assets folder before FileUtils gets it")
 
