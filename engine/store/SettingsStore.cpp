@@ -126,13 +126,18 @@ struct SettingsStore::Impl {
     size_t recovered = 0;
     int batchDepth = 0;
     bool inTransaction = false;
+    // A write of the open batch failed (or it could not begin): the rest of
+    // it is only kept in memory, and the whole batch goes to `unsaved`.
+    bool batchFailed = false;
+    std::string batchError;
     SettingsDatabase db;
     StoredValues values;
-    // Keys set in the open transaction, and keys whose value in memory could
-    // not be saved yet (a full disk): they are saved again by the next save
-    // that works, so nothing set while the disk was full is lost.
+    // Keys set in the open batch, and keys whose value in memory could not be
+    // saved yet (a full disk). The next save writes all of them again in its
+    // own transaction, so a failed batch is saved whole or not at all.
     std::vector<std::string> batchKeys;
     std::set<std::string> unsaved;
+    std::function<void()> commitHook;
 
     bool openLocked(const std::string& folder);
     void closeLocked();
@@ -147,7 +152,9 @@ struct SettingsStore::Impl {
     bool carryOver(const StoredValues& rescued, std::string& error);
     void saveFailed(const std::string& what, const std::string& error, const std::vector<std::string>& keys);
     void saveWorked();
-    void commitOpenTransaction(const char* what);
+    bool writeUnsaved(std::string& error);
+    void saveWithUnsaved(const std::string& key);
+    void commitOpenBatch(const char* what);
 };
 
 // One line when saving starts to fail, none for the failures after it.
@@ -161,26 +168,46 @@ void SettingsStore::Impl::saveFailed(const std::string& what, const std::string&
     unsaved.insert(keys.begin(), keys.end());
 }
 
-// After a save that worked, the values that could not be saved before.
+// After a transaction with every unsaved value in it was committed.
 void SettingsStore::Impl::saveWorked()
 {
-    if (unsaved.empty() || !persistent || inTransaction)
+    if (commitHook)
+        commitHook();
+    if (unsaved.empty())
         return;
-    std::string error;
-    for (auto it = unsaved.begin(); it != unsaved.end();) {
-        auto v = values.find(*it);
-        if (v != values.end() && !db.write(*it, v->second, error))
-            return; // still no room; the next save tries again
-        it = unsaved.erase(it);
-    }
+    unsaved.clear();
     log(LogLevel::Info, "Store: saving works again; every value is saved");
 }
 
-void SettingsStore::Impl::commitOpenTransaction(const char* what)
+// Every value that could not be saved yet, into the open transaction.
+bool SettingsStore::Impl::writeUnsaved(std::string& error)
 {
-    inTransaction = false;
+    for (const std::string& key : unsaved) {
+        auto v = values.find(key);
+        if (v != values.end() && !db.write(key, v->second, error))
+            return false;
+    }
+    return true;
+}
+
+// One set outside a batch while earlier values wait: all in one transaction.
+void SettingsStore::Impl::saveWithUnsaved(const std::string& key)
+{
     std::string error;
-    if (db.commit(error)) {
+    if (db.begin(error) && writeUnsaved(error) && db.write(key, values[key], error) && db.commit(error)) {
+        saveWorked();
+        return;
+    }
+    db.rollback();
+    saveFailed("\"" + key + "\"", error, {key});
+}
+
+void SettingsStore::Impl::commitOpenBatch(const char* what)
+{
+    const bool began = inTransaction;
+    inTransaction = false;
+    std::string error = began ? batchError : "it could not begin";
+    if (began && !batchFailed && writeUnsaved(error) && db.commit(error)) {
         batchKeys.clear();
         saveWorked();
         return;
@@ -289,15 +316,22 @@ bool SettingsStore::Impl::openLocked(const std::string& requested)
 
 void SettingsStore::Impl::closeLocked()
 {
-    if (inTransaction)
-        commitOpenTransaction("the open batch");
-    // A last try for what a full disk kept from being saved.
-    saveWorked();
+    if (batchDepth > 0 && persistent)
+        commitOpenBatch("the open batch");
+    // A last try for what a full disk kept from being saved, as one transaction.
+    std::string error;
+    if (!unsaved.empty() && persistent) {
+        if (db.begin(error) && writeUnsaved(error) && db.commit(error))
+            saveWorked();
+        else
+            db.rollback();
+    }
     if (!unsaved.empty())
         log(LogLevel::Error, "Store: %zu values could not be saved before closing", unsaved.size());
     unsaved.clear();
     batchKeys.clear();
     inTransaction = false;
+    batchFailed = false;
     batchDepth = 0;
     db.close();
     values.clear();
@@ -326,14 +360,24 @@ void SettingsStore::Impl::set(const std::string& key, StoredValue value)
     if (!persistent)
         return;
     std::string error;
-    if (!db.write(key, values[key], error)) {
-        saveFailed("\"" + key + "\"", error, {key});
+    if (batchDepth > 0) {
+        // A batch is all or nothing: after one failed write the rest waits
+        // in memory, and the commit keeps every key of it for the next save.
+        batchKeys.push_back(key);
+        if (!batchFailed && !db.write(key, values[key], error)) {
+            batchFailed = true;
+            batchError = error;
+        }
         return;
     }
-    if (inTransaction)
-        batchKeys.push_back(key);
-    else
-        saveWorked();
+    if (!unsaved.empty()) {
+        saveWithUnsaved(key);
+        return;
+    }
+    if (!db.write(key, values[key], error))
+        saveFailed("\"" + key + "\"", error, {key});
+    else if (commitHook)
+        commitHook();
 }
 
 SettingsStore& SettingsStore::getInstance()
@@ -453,6 +497,12 @@ void SettingsStore::setStringForKey(const std::string& key, const std::string& v
     m_impl->set(key, StoredValue{StoredKind::Text, 0, value});
 }
 
+void SettingsStore::setCommitHook(std::function<void()> hook)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->commitHook = std::move(hook);
+}
+
 void SettingsStore::beginBatch()
 {
     std::lock_guard lock(m_impl->mutex);
@@ -461,8 +511,10 @@ void SettingsStore::beginBatch()
         return;
     std::string error;
     m_impl->inTransaction = m_impl->db.begin(error);
+    m_impl->batchFailed = !m_impl->inTransaction;
+    m_impl->batchError = error;
     if (!m_impl->inTransaction)
-        log(LogLevel::Error, "Store: cannot start a batch (%s); each set saves on its own", error.c_str());
+        log(LogLevel::Error, "Store: cannot start a batch (%s); it is kept in memory", error.c_str());
 }
 
 void SettingsStore::commitBatch()
@@ -472,9 +524,9 @@ void SettingsStore::commitBatch()
         log(LogLevel::Warn, "Store: commitBatch without beginBatch ignored");
         return;
     }
-    if (--m_impl->batchDepth > 0 || !m_impl->inTransaction)
+    if (--m_impl->batchDepth > 0 || !m_impl->persistent)
         return;
-    m_impl->commitOpenTransaction("a batch");
+    m_impl->commitOpenBatch("a batch");
 }
 
 } // namespace engine

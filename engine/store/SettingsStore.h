@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,8 @@ namespace engine {
 // its values, when they can still be read); an unwritable folder keeps the
 // values in memory and says so once. A save that fails (a full disk) is said
 // once; the value stays in memory and is saved with the next save that works.
+// A batch is saved whole or not at all: when one of its writes or its commit
+// fails, the next save writes every value of it again in one transaction.
 class SettingsStore {
 public:
     static SettingsStore& getInstance();
@@ -50,6 +53,11 @@ public:
     // the outermost commit makes them durable.
     void beginBatch();
     void commitBatch();
+
+    // For tests: called after every transaction that reached the disk (a
+    // set of its own or a whole batch); empty to remove. It must not call the
+    // store.
+    void setCommitHook(std::function<void()> hook);
 
     ~SettingsStore();
 

@@ -478,13 +478,7 @@ namespace {
 void claimOffer(size_t k)
 {
     Conf* conf = Conf::getInstance();
-    ShopItem& offer = conf->freeCoins.at(k);
-    if (offer.count < offer.maxCount) {
-        conf->cash += offer.price;
-        conf->setCash();
-        offer.count += 1;
-        conf->setShopItems();
-    }
+    conf->claimOffer(conf->freeCoins.at(k));
 }
 } // namespace
 

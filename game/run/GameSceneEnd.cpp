@@ -90,8 +90,7 @@ void GameScene::resumeGame()
     ShopItem& oil = motorOil();
     if (oil.count == 0)
         return;
-    oil.count -= 1;
-    Conf::getInstance()->setRevive();
+    Conf::getInstance()->moveMoney(0, Conf::kRows, [&oil] { oil.count -= 1; });
     // 3.
     resumeChildren();
     scheduleUpdate();
@@ -174,10 +173,14 @@ void GameScene::prepareShop()
     first += " x" + std::to_string(2) + " = $" + std::to_string(m_nCoins);
 
     // 3. The distance; the results settle the high score and achievements.
+    // The coins are the player's in the same batch (step 5), so a kill never
+    // keeps the high score without the coins or the other way round.
     std::string second = "\n\nDistance  " + std::to_string(m_nDistance) + "m";
-    const bool best =
-        conf->checkAchievements(static_cast<int32_t>(m_nDistance), static_cast<int32_t>(m_nCoins),
-                                static_cast<int32_t>(m_nPizzas), static_cast<int32_t>(m_nBestStreak));
+    bool best = false;
+    conf->moveMoney(m_nCoins, Conf::kNoGoods, [&] {
+        best = conf->checkAchievements(static_cast<int32_t>(m_nDistance), static_cast<int32_t>(m_nCoins),
+                                       static_cast<int32_t>(m_nPizzas), static_cast<int32_t>(m_nBestStreak));
+    });
     if (best)
         second += "\nNew Highscore!";
     else
@@ -188,9 +191,6 @@ void GameScene::prepareShop()
         m_pHud->GameOver(m_bWon ? "You Won!!!" : "Game Over", first, second);
         m_pHud->shopInfo();
     }
-    // 5. The coins are the player's.
-    conf->cash += static_cast<int32_t>(m_nCoins);
-    conf->setCash();
     // 6 to 8.
     updateShopIcons();
     m_bResultShown = true;

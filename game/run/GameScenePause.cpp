@@ -135,16 +135,10 @@ void GameScene::buy(int item)
     Conf* conf = Conf::getInstance();
     if (item < 0 || item > 2)
         return;
-    ShopItem& row = conf->shopItems.at(static_cast<size_t>(item));
     // Coins must exceed the price; a sold-out item is never bought again.
-    if (static_cast<int64_t>(conf->cash) <= static_cast<int64_t>(row.price) || row.count >= row.maxCount)
+    if (!conf->buyRow(conf->shopItems.at(static_cast<size_t>(item)), Conf::Afford::Exceed, 1500))
         return;
-    conf->cash -= static_cast<int32_t>(row.price);
-    conf->setCash();
-    row.count += 1;
-    row.price += 1500;
     EasyTracker::sendEvent("GameScene", "button_press", "car upgrade", item);
-    conf->setShopItems();
 }
 
 void GameScene::updateShopIcons()
@@ -152,7 +146,7 @@ void GameScene::updateShopIcons()
     const Conf* conf = Conf::getInstance();
     for (size_t i = 0; i < 3; ++i) {
         const ShopItem& row = conf->shopItems.at(i);
-        const bool buyable = static_cast<int64_t>(conf->cash) > static_cast<int64_t>(row.price) && row.count < row.maxCount;
+        const bool buyable = Conf::affords(conf->cash, row.price, Conf::Afford::Exceed) && row.count < row.maxCount;
         setShown(m_pShopIcons[i], buyable);
         setShown(m_pShopIconsOff[i], !buyable);
     }

@@ -53,6 +53,20 @@ const std::string& rewardPicture(const RewardItem& reward)
     }
 }
 
+// The first car not owned yet gets unlocked; with all owned, nothing changes
+// and the first one is named.
+size_t unlockNextCar()
+{
+    Conf* conf = Conf::getInstance();
+    for (size_t i = 1; i <= 3 && i < conf->cars.size(); ++i) {
+        if (conf->cars[i].count < conf->cars[i].maxCount) {
+            conf->cars[i].count += 1;
+            return i;
+        }
+    }
+    return 1;
+}
+
 } // namespace
 
 RefPtr<Scene> DailyGoodieScene::createScene()
@@ -235,59 +249,42 @@ void DailyGoodieScene::showPopUp()
 std::string DailyGoodieScene::GetGoodie()
 {
     Conf* conf = Conf::getInstance();
-    SettingsStore& store = SettingsStore::getInstance();
     if (conf->goodieNr < 0 || conf->goodieNr >= kBoardDays) {
         log(LogLevel::Warn, "dgs: no reward for day %d", conf->goodieNr + 1);
         return "";
     }
 
-    // The day and its reward are stored together: a crash never records the
-    // day without what it gave.
-    store.beginBatch();
-
-    // 1. Today's row; the streak moves on and the day is recorded.
+    // 1. Today's row.
     const RewardItem reward = m_rewards.at(static_cast<size_t>(conf->goodieNr));
-    conf->goodieNr += 1;
-    conf->goodieTaken = true;
-    conf->setGoodies();
 
     // 2.
     EasyTracker::sendEvent("DailyGoodieScene", "button_press", "Get_Goodie", reward.type);
 
-    // 3. The reward itself.
+    // 3. The reward itself, stored with the day it was taken: a kill never
+    // records the day without what it gave.
     std::string text;
-    switch (reward.type) {
-    case RewardItem::Coins:
-        text = "$" + std::to_string(reward.amount);
-        if (conf->effectsOn)
-            AudioEngine::getInstance().playEffect("audio/cash" + conf->soundExt);
-        conf->cash += reward.amount;
-        conf->setCash();
-        break;
-    case RewardItem::MotorOil:
-        text = std::to_string(reward.amount) + " cans of Motoroil";
-        conf->shopItems.at(kMotorOilRow).count += static_cast<uint32_t>(reward.amount);
-        conf->setRevive();
-        break;
-    case RewardItem::NewCar: {
-        // The first car not owned yet; with all owned, nothing changes and the
-        // text names the first one.
-        size_t car = 1;
-        for (size_t i = 1; i <= 3 && i < conf->cars.size(); ++i) {
-            if (conf->cars[i].count < conf->cars[i].maxCount) {
-                conf->cars[i].count += 1;
-                car = i;
-                break;
-            }
+    const int32_t coins = reward.type == RewardItem::Coins ? reward.amount : 0;
+    conf->moveMoney(coins, Conf::kRows | Conf::kStreak, [&] {
+        conf->goodieNr += 1;
+        conf->goodieTaken = true;
+        conf->setGoodies();
+        switch (reward.type) {
+        case RewardItem::Coins:
+            text = "$" + std::to_string(reward.amount);
+            break;
+        case RewardItem::MotorOil:
+            text = std::to_string(reward.amount) + " cans of Motoroil";
+            conf->shopItems.at(kMotorOilRow).count += static_cast<uint32_t>(reward.amount);
+            break;
+        case RewardItem::NewCar:
+            text = "New Car: " + conf->cars.at(unlockNextCar()).name + " has been unlocked";
+            break;
+        default:
+            break;
         }
-        text = "New Car: " + conf->cars.at(car).name + " has been unlocked";
-        conf->setShopItems();
-        break;
-    }
-    default:
-        break;
-    }
-    store.commitBatch();
+    });
+    if (reward.type == RewardItem::Coins && conf->effectsOn)
+        AudioEngine::getInstance().playEffect("audio/cash" + conf->soundExt);
 
     // 4.
     return text;

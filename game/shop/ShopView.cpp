@@ -36,8 +36,6 @@ constexpr uint32_t kUpgradePriceStep = 1500;
 const PageInfo& pageInfo(int page) { return kPages[page >= 0 && page < ShopScene::kPageCount ? page : 0]; }
 
 // Coins that a player can spend; a damaged negative balance buys nothing.
-bool canAfford(int32_t cash, uint32_t price) { return cash >= 0 && static_cast<uint32_t>(cash) >= price; }
-
 } // namespace
 
 RefPtr<ShopView> ShopView::createLayer() { return createNode<ShopView>(); }
@@ -264,7 +262,7 @@ void ShopView::showPopUp(int tag)
     if (row.count >= row.maxCount) {
         text = std::string(upgrades ? "\n" : "The \n") + row.name + "\n" + "is already unlocked!\n";
         m_bBuyOffered = false;
-    } else if (!canAfford(Conf::getInstance()->cash, row.price)) {
+    } else if (!Conf::affords(Conf::getInstance()->cash, row.price, Conf::Afford::Reach)) {
         text = "You don't have enough Coins\n";
         m_bBuyOffered = false;
     } else {
@@ -299,9 +297,7 @@ void ShopView::buy(bool confirm)
     // 1. A confirmed offer: pay, take and store it as one change.
     if (confirm && m_bBuyOffered) {
         Conf* conf = Conf::getInstance();
-        SettingsStore& store = SettingsStore::getInstance();
         log("Shop: page: %i,tag %i", m_nPage, m_nSelectedTag);
-        store.beginBatch();
         switch (m_nPage) {
         case kFreeCoinPage:
             freeCoins(conf->freeCoins);
@@ -309,25 +305,25 @@ void ShopView::buy(bool confirm)
             reset();
             break;
         case 2:
-            if (checkTransaction(conf->worlds)) {
-                conf->world = m_nSelectedTag;
-                conf->setWorld();
+            if (checkTransaction(conf->worlds, 0, [conf, this] {
+                    conf->world = m_nSelectedTag;
+                    conf->setWorld();
+                })) {
                 EasyTracker::sendEvent("ShopView", "button_press", "world", m_nSelectedTag);
                 reset();
             }
             break;
         case kUpgradePage:
-            if (checkTransaction(conf->shopItems)) {
-                if (m_nSelectedTag != kMotorOilRow)
-                    conf->shopItems.at(static_cast<size_t>(m_nSelectedTag)).price += kUpgradePriceStep;
+            if (checkTransaction(conf->shopItems, m_nSelectedTag == kMotorOilRow ? 0 : kUpgradePriceStep)) {
                 EasyTracker::sendEvent("ShopView", "button_press", "car upgrade", m_nSelectedTag);
                 reset();
             }
             break;
         default:
-            if (checkTransaction(conf->cars)) {
-                conf->playerCar = m_nSelectedTag;
-                conf->setPlayer();
+            if (checkTransaction(conf->cars, 0, [conf, this] {
+                    conf->playerCar = m_nSelectedTag;
+                    conf->setPlayer();
+                })) {
                 EasyTracker::sendEvent("ShopView", "button_press", "car", m_nSelectedTag);
                 reset();
             }
@@ -336,7 +332,6 @@ void ShopView::buy(bool confirm)
         if (m_pCoinsLabel)
             m_pCoinsLabel->setString(coinsText());
         conf->setShopItems();
-        store.commitBatch();
     }
 
     // 2. Back to browsing.
@@ -345,18 +340,13 @@ void ShopView::buy(bool confirm)
     m_bTapsEnabled = true;
 }
 
-bool ShopView::checkTransaction(std::vector<ShopItem>& list)
+bool ShopView::checkTransaction(std::vector<ShopItem>& list, uint32_t priceStep, const std::function<void()>& select)
 {
     if (m_nSelectedTag < 0 || m_nSelectedTag >= static_cast<int>(list.size()))
         return false;
     ShopItem& row = list[static_cast<size_t>(m_nSelectedTag)];
-    Conf* conf = Conf::getInstance();
-    if (!canAfford(conf->cash, row.price) || row.count >= row.maxCount)
-        return false;
-    conf->cash -= static_cast<int32_t>(row.price);
-    conf->setCash();
-    row.count += 1;
-    return true;
+    return Conf::getInstance()->buyRow(row, Conf::Afford::Reach, priceStep, select ? Conf::kSelection : Conf::kNoGoods,
+                                       select);
 }
 
 void ShopView::freeCoins(std::vector<ShopItem>& list)
@@ -384,13 +374,7 @@ void ShopView::freeCoins(std::vector<ShopItem>& list)
     // The coins come only once.
     if (m_nSelectedTag < 0 || m_nSelectedTag >= static_cast<int>(list.size()))
         return;
-    ShopItem& offer = list[static_cast<size_t>(m_nSelectedTag)];
-    if (offer.count < offer.maxCount) {
-        Conf* conf = Conf::getInstance();
-        conf->cash += static_cast<int32_t>(offer.price);
-        conf->setCash();
-        offer.count += 1;
-    }
+    Conf::getInstance()->claimOffer(list[static_cast<size_t>(m_nSelectedTag)]);
 }
 
 void ShopView::reset()

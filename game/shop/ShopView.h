@@ -8,6 +8,7 @@
 #include "engine/ui/TableView.h"
 #include "game/state/ShopItem.h"
 
+#include <functional>
 #include <vector>
 
 // One page of the shop: title, coin balance, the scrolling list of catalog
@@ -23,7 +24,9 @@ public:
     std::vector<engine::RefPtr<engine::Node>> preLoader(const std::vector<ShopItem>& list);
     void showPopUp(int tag);
     void buy(bool confirm);
-    bool checkTransaction(std::vector<ShopItem>& list);
+    // Buys the selected row of `list` (its price then rises by `priceStep`);
+    // `select` makes it the chosen car or world in the same store batch.
+    bool checkTransaction(std::vector<ShopItem>& list, uint32_t priceStep = 0, const std::function<void()>& select = {});
     void freeCoins(std::vector<ShopItem>& list);
     // Rebuilds the shop on the same page.
     void reset();

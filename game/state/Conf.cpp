@@ -5,6 +5,8 @@
 #include "game/state/Clock.h"
 #include "game/state/Random.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 using engine::LogLevel;
@@ -62,14 +64,12 @@ int32_t loadIndex(const char* key, int32_t current, int32_t rows)
 // the price, so nothing can be bought until runs bring them up); more than
 // kMaxCash are held there, so that what a run or a reward adds never
 // overflows.
-constexpr int32_t kMaxCash = 999999999;
-
 int32_t loadCash(int32_t current)
 {
     const int stored = store().getIntegerForKey("Cash", current);
-    if (stored > kMaxCash) {
-        engine::log(LogLevel::Warn, "Conf: Cash %d is above %d, using %d", stored, kMaxCash, kMaxCash);
-        return kMaxCash;
+    if (stored > Conf::kMaxCash) {
+        engine::log(LogLevel::Warn, "Conf: Cash %d is above %d, using %d", stored, Conf::kMaxCash, Conf::kMaxCash);
+        return Conf::kMaxCash;
     }
     return stored;
 }
@@ -170,10 +170,55 @@ bool Conf::getDefaults()
 
 void Conf::setCash() { store().setIntegerForKey("Cash", cash); }
 
-void Conf::setCoins(int32_t delta)
+void Conf::setCoins(int32_t delta) { moveMoney(delta, kNoGoods); }
+
+void Conf::moveMoney(int64_t coins, unsigned goods, const std::function<void()>& change)
 {
-    cash += delta;
+    engine::SettingsStore& s = store();
+    s.beginBatch();
+    const int64_t sum = static_cast<int64_t>(cash) + coins;
+    if (sum > kMaxCash)
+        engine::log(LogLevel::Warn, "Conf: %lld coins are above %d, keeping %d", static_cast<long long>(sum),
+                    kMaxCash, kMaxCash);
+    cash = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, kMaxCash));
+    if (change)
+        change();
     setCash();
+    if (goods & kRows)
+        setShopItems();
+    if (goods & kSelection) {
+        s.setIntegerForKey("PlayerCar", playerCar);
+        s.setIntegerForKey("WorldIt", world);
+    }
+    if (goods & kStreak)
+        storeStreak();
+    s.commitBatch();
+}
+
+bool Conf::affords(int64_t coins, uint32_t price, Afford rule)
+{
+    return rule == Afford::Exceed ? coins > static_cast<int64_t>(price) : coins >= static_cast<int64_t>(price);
+}
+
+bool Conf::buyRow(ShopItem& row, Afford rule, uint32_t priceStep, unsigned also, const std::function<void()>& change)
+{
+    if (!affords(cash, row.price, rule) || row.count >= row.maxCount)
+        return false;
+    moveMoney(-static_cast<int64_t>(row.price), kRows | also, [&] {
+        row.count += 1;
+        row.price += priceStep;
+        if (change)
+            change();
+    });
+    return true;
+}
+
+bool Conf::claimOffer(ShopItem& offer)
+{
+    if (offer.count >= offer.maxCount)
+        return false;
+    moveMoney(offer.price, kRows, [&offer] { offer.count += 1; });
+    return true;
 }
 
 void Conf::setShopItems()
@@ -204,13 +249,20 @@ void Conf::setRevive() { store().setIntegerForKey("ShopItem4count", static_cast<
 
 void Conf::setGoodies()
 {
-    engine::SettingsStore& s = store();
-    s.setIntegerForKey("GoodieNr", goodieNr);
     goodieDate = now_day();
-    s.setIntegerForKey("GoodieDate", goodieDate);
     goodieMonth = now_month();
-    s.setIntegerForKey("GoodieMonth", goodieMonth);
+    storeStreak();
     engine::log("Conf NR %i, Date %i %i", goodieNr, goodieDate, goodieMonth);
+}
+
+void Conf::storeStreak()
+{
+    engine::SettingsStore& s = store();
+    s.beginBatch();
+    s.setIntegerForKey("GoodieNr", goodieNr);
+    s.setIntegerForKey("GoodieDate", goodieDate);
+    s.setIntegerForKey("GoodieMonth", goodieMonth);
+    s.commitBatch();
 }
 
 void Conf::setTutorialWatched() { store().setBoolForKey("TutorialWatched", tutorialWatched); }

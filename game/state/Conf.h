@@ -3,6 +3,7 @@
 #include "game/state/ShopItem.h"
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -126,6 +127,36 @@ public:
     // them would leave the run without traffic.
     static constexpr int32_t kTrafficSets = 1;
 
+    // --- money ---------------------------------------------------------------------------
+    // What a change of money stores beside "Cash"; or'ed together.
+    enum Goods : unsigned {
+        kNoGoods = 0,
+        kRows = 1,      // every catalog row's count and price, the offers' claims (setShopItems)
+        kSelection = 2, // the chosen car and world
+        kStreak = 4,    // the daily reward's streak and date
+    };
+    // The most coins a player holds; what is added beyond it is dropped, so
+    // no sum overflows.
+    static constexpr int32_t kMaxCash = 999999999;
+
+    // The one way coins and what they buy or earn change: adds `coins` to
+    // cash (a price is negative), lets `change` alter the goods in memory (its
+    // own stores join in), and stores cash and `goods` in one store batch, so
+    // a kill keeps all of it or none.
+    void moveMoney(int64_t coins, unsigned goods, const std::function<void()>& change = {});
+    // How a buyer's coins must compare with a price.
+    enum class Afford { Reach, Exceed };
+    // One more unit of `row` for its price, when the coins afford it and the
+    // row is below its most: the price is paid, the count rises, the price
+    // then rises by `priceStep`, and `change` runs with it (a selection, say).
+    // Stores the rows and `also` with the coins. False when nothing was bought.
+    bool buyRow(ShopItem& row, Afford rule, uint32_t priceStep = 0, unsigned also = kNoGoods,
+                const std::function<void()>& change = {});
+    // A free-coin offer's coins, once: false when it was claimed already.
+    bool claimOffer(ShopItem& offer);
+    // Whether `coins` afford `price` under `rule`; coins below 0 afford nothing.
+    static bool affords(int64_t coins, uint32_t price, Afford rule);
+
     // --- persistence ---------------------------------------------------------------
     bool getDefaults();
     void setCash();
@@ -181,4 +212,5 @@ private:
     Conf& operator=(Conf&&) = default;
 
     void fillCatalogs();
+    void storeStreak();
 };

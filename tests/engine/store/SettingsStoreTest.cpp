@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <regex>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -249,6 +251,61 @@ TEST_F(SettingsStoreTest, BatchIsOneTransactionCommittedAtTheOutermostCommit)
     store().commitBatch();
     EXPECT_EQ(sql(dbPath(), "SELECT key, value FROM settings ORDER BY key"),
               (std::vector<std::string>{"Car1|1", "Cash|2"}));
+}
+
+// A limit on the size of the files the process writes, as a full disk
+// fails the same writes; lifted again at the end of the test.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::uintmax_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        set(bytes);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        ::signal(SIGXFSZ, m_oldHandler);
+    }
+    void set(std::uintmax_t bytes)
+    {
+        rlimit limit = m_old;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+
+private:
+    rlimit m_old {};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// The disk fills while a purchase is saved: none of it is on disk. When room
+// comes back for two small commits (not for the purchase saved key by key
+// after another value), the next save stores the whole purchase with it.
+TEST_F(SettingsStoreTest, AFailedBatchIsSavedAgainWholeNeverHalf)
+{
+    ASSERT_TRUE(store().open(m_dir));
+    store().setIntegerForKey("Cash", 1000);
+    store().setIntegerForKey("Car1", 0);
+    const std::string query = "SELECT key, value FROM settings ORDER BY key";
+    const std::uintmax_t walSize = fs::file_size(dbPath() + "-wal");
+    {
+        FileSizeLimit limit(walSize);
+        store().beginBatch();
+        store().setIntegerForKey("Cash", 500);
+        store().setIntegerForKey("Car1", 1);
+        store().commitBatch();
+        EXPECT_EQ(sql(dbPath(), query), (std::vector<std::string>{"Car1|0", "Cash|1000"}));
+        EXPECT_EQ(logCount("could not save"), 1);
+
+        // One frame of a 4 KiB page and its header per commit.
+        limit.set(walSize + 2 * (4096 + 24));
+        store().setBoolForKey("SoundMusic", false);
+        EXPECT_EQ(sql(dbPath(), query), (std::vector<std::string>{"Car1|1", "Cash|500", "SoundMusic|0"}));
+    }
+    EXPECT_EQ(logCount("every value is saved"), 1);
+    EXPECT_EQ(logCount("could not save"), 1);
 }
 
 TEST_F(SettingsStoreTest, UnbalancedCommitIsIgnoredWithALogLine)

@@ -109,6 +109,73 @@ TEST_F(ConfStoreTest, SetCoinsAddsANegativeDelta)
     EXPECT_EQ(storedInt("Cash"), 750);
 }
 
+// Every move of money is one commit of the store that holds the coins and
+// what they bought, or none when nothing was bought.
+struct MoneyCase {
+    const char* name;
+    int32_t cash;
+    bool (*move)(Conf& c);
+    bool moved;
+    int32_t cashAfter;
+    const char* key; // the goods' key on disk afterwards
+    int keyAfter;
+};
+
+void PrintTo(const MoneyCase& m, std::ostream* os) { *os << m.name; }
+
+class MoneyMove : public StateTest, public ::testing::WithParamInterface<MoneyCase> {};
+
+TEST_P(MoneyMove, StoresCoinsAndGoodsInOneCommit)
+{
+    const MoneyCase& m = GetParam();
+    conf().cash = m.cash;
+    int commits = 0;
+    store().setCommitHook([&commits] { ++commits; });
+    const bool moved = m.move(conf());
+    store().setCommitHook({});
+    EXPECT_EQ(moved, m.moved);
+    EXPECT_EQ(commits, m.moved ? 1 : 0);
+    EXPECT_EQ(conf().cash, m.cashAfter);
+    relaunch();
+    EXPECT_EQ(conf().cash, m.moved ? m.cashAfter : 0) << "on disk";
+    EXPECT_EQ(storedInt(m.key), m.moved ? m.keyAfter : -99999);
+}
+
+bool buyLifeInRun(Conf& c) { return c.buyRow(c.shopItems[0], Conf::Afford::Exceed, 1500); }
+bool buyCarInShop(Conf& c)
+{
+    return c.buyRow(c.cars[2], Conf::Afford::Reach, 0, Conf::kSelection, [&c] { c.playerCar = 2; });
+}
+bool claimFacebook(Conf& c) { return c.claimOffer(c.freeCoins[0]); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, MoneyMove,
+    ::testing::Values(
+        // "+1 Life" costs 3000 at first; the in-run shop wants more than that.
+        MoneyCase{"InRunShopBuysAboveThePrice", 3001, buyLifeInRun, true, 1, "ShopItem1Price", 4500},
+        MoneyCase{"InRunShopRefusesTheExactPrice", 3000, buyLifeInRun, false, 3000, "ShopItem1count", 0},
+        MoneyCase{"ShopBuysAtTheExactPriceAndSelects", 8000, buyCarInShop, true, 0, "PlayerCar", 2},
+        MoneyCase{"ShopRefusesOneCoinShort", 7999, buyCarInShop, false, 7999, "Car2", 0},
+        MoneyCase{"ShopRefusesWithCoinsBelowZero", -5, buyCarInShop, false, -5, "Car2", 0},
+        MoneyCase{"OfferPays", 10, claimFacebook, true, 510, "FreeCoin0", 1},
+        MoneyCase{"RewardStopsAtTheMostCoins", Conf::kMaxCash - 10,
+                  [](Conf& c) {
+                      c.moveMoney(2000, Conf::kStreak, [&c] { c.goodieNr = 3; });
+                      return true;
+                  },
+                  true, Conf::kMaxCash, "GoodieNr", 3}),
+    [](const ::testing::TestParamInfo<MoneyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ConfStoreTest, AnOfferPaysOnlyOnce)
+{
+    ASSERT_TRUE(conf().claimOffer(conf().freeCoins[1]));
+    EXPECT_FALSE(conf().claimOffer(conf().freeCoins[1]));
+    EXPECT_EQ(conf().cash, 500);
+    relaunch();
+    EXPECT_EQ(conf().cash, 500);
+    EXPECT_FALSE(conf().claimOffer(conf().freeCoins[1])) << "claimed before the restart";
+}
+
 TEST_F(ConfStoreTest, SetGoodiesOnNewYearsEveStoresDayAndMonth)
 {
     GameClock::setFixed({2024, 12, 31, 23, 59, 0});
