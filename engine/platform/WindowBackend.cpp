@@ -10,6 +10,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+
 namespace engine {
 
 WindowBackend::WindowBackend() = default;
@@ -112,6 +114,57 @@ void WindowBackend::sendKey(KeySource source, int code, bool pressed)
         input.keyReleased(key);
 }
 
+void WindowBackend::enterBackground(Application* app)
+{
+    if (m_inBackground || !app)
+        return;
+    m_inBackground = true;
+    // Fingers and the mouse lifted while away never come back up.
+    if (m_mouseDown || !m_fingers.empty())
+        Director::getInstance().getEventDispatcher().cancelAllTouches();
+    m_mouseDown = false;
+    m_fingers.clear();
+    app->applicationDidEnterBackground();
+}
+
+void WindowBackend::enterForeground(Application* app)
+{
+    if (!m_inBackground || !app)
+        return;
+    m_inBackground = false;
+    app->applicationWillEnterForeground();
+}
+
+void WindowBackend::handleFinger(const SDL_TouchFingerEvent& e)
+{
+    // Touches SDL made from the mouse come as mouse events already.
+    if (e.touchId == SDL_MOUSE_TOUCHID || m_inBackground)
+        return;
+    EventDispatcher& input = Director::getInstance().getEventDispatcher();
+    // x and y are fractions of the window; the game wants frame pixels.
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_sdl, &w, &h);
+    const Vec2 at{e.x * static_cast<float>(w), e.y * static_cast<float>(h)};
+    auto it = m_fingers.find(e.fingerId);
+    if (e.type == SDL_FINGERDOWN) {
+        if (it != m_fingers.end() || m_fingers.size() >= kMaxFingers)
+            return;
+        // The smallest id no finger holds; 0 is the mouse's.
+        int id = 1;
+        while (std::any_of(m_fingers.begin(), m_fingers.end(), [id](const auto& f) { return f.second == id; }))
+            ++id;
+        m_fingers.emplace(e.fingerId, id);
+        input.touchBegan(id, at);
+    } else if (it != m_fingers.end()) {
+        if (e.type == SDL_FINGERMOTION) {
+            input.touchMoved(it->second, at);
+        } else {
+            input.touchEnded(it->second, at);
+            m_fingers.erase(it);
+        }
+    }
+}
+
 bool WindowBackend::pumpEvents(Application* app)
 {
     Director& d = Director::getInstance();
@@ -126,6 +179,21 @@ bool WindowBackend::pumpEvents(Application* app)
         switch (e.type) {
         case SDL_QUIT:
             return false;
+        case SDL_APP_TERMINATING:
+            log(LogLevel::Info, "Window: the system ends the app");
+            return false;
+        case SDL_APP_LOWMEMORY:
+            log(LogLevel::Warn, "Window: memory runs low; dropping cached pictures");
+            d.purgeCachedData();
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND:
+            enterBackground(app);
+            break;
+        case SDL_APP_WILLENTERFOREGROUND:
+        case SDL_APP_DIDENTERFOREGROUND:
+            enterForeground(app);
+            break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -133,38 +201,33 @@ bool WindowBackend::pumpEvents(Application* app)
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
             case SDL_WINDOWEVENT_MINIMIZED:
-                if (!m_inBackground && app) {
-                    m_inBackground = true;
-                    if (m_mouseDown) {
-                        input.cancelAllTouches();
-                        m_mouseDown = false;
-                    }
-                    app->applicationDidEnterBackground();
-                }
+                enterBackground(app);
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
             case SDL_WINDOWEVENT_RESTORED:
-                if (m_inBackground && app) {
-                    m_inBackground = false;
-                    app->applicationWillEnterForeground();
-                }
+                enterForeground(app);
                 break;
             default:
                 break;
             }
             break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            handleFinger(e.tfinger);
+            break;
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
                 m_mouseDown = true;
                 input.touchBegan(0, toFramePixels(e.button.x, e.button.y));
             }
             break;
         case SDL_MOUSEMOTION:
-            if (m_mouseDown)
+            if (m_mouseDown && e.motion.which != SDL_TOUCH_MOUSEID)
                 input.touchMoved(0, toFramePixels(e.motion.x, e.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
                 m_mouseDown = false;
                 input.touchEnded(0, toFramePixels(e.button.x, e.button.y));
             }
