@@ -9,11 +9,10 @@ set(forbidden
   "TTF_OpenFont(Index)?[ \t]*\\(" # SDL_ttf by path
   "Mix_LoadWAV[ \t]*\\("     # SDL_mixer by path
   "Mix_LoadMUS[ \t]*\\("
-  "SDL_RWFromFile"
-  "SDL_RWFromFP"
+  "SDL_RWFromFile[ \t]*\\(.*\"r"  # files written (screenshots, recordings) are no concern
   "load_file[ \t]*\\("       # pugixml by path
   "ifstream"
-  "fopen[ \t]*\\("
+  "fopen[ \t]*\\(.*\"r"
   "[^a-z_]open[ \t]*\\([^)]*O_RDONLY"
   "is_regular_file"
   "directory_iterator")
