@@ -250,41 +250,73 @@ void drawQuestBox(Canvas& cv) {
 }
 
 void drawCrashCloud(Canvas& cv, int variant) {
+    // An impact: a jagged burst in three hot layers with a white core, dust
+    // rolling out at its foot and debris (bolts, glass, a hubcap) flying off.
+    // The four variants differ in the burst's points and tilt and in the debris.
     cairo_t* cr = cv.cr();
     const double ink = cv.ink();
     Rng rng(hashName("cloud") + variant);
-    const double cx = cv.w() / 2, cy = cv.h() - 1.45;
-    // burst star behind the puffs
-    starPath(cr, cx, cy, 1.55, 9 + variant, 0.55);
-    fillFlat(cr, variant % 2 ? hex(0xffaa22) : hex(0xffdd33));
-    strokeInk(cr, ink);
-    struct Puff { double x, y, r; };
-    std::vector<Puff> puffs;
-    for (int i = 0; i < 7; ++i) {
-        const double a = i * 2 * M_PI / 7 + variant * 0.4;
-        puffs.push_back({cx + std::cos(a) * rng.range(0.7, 1.05), cy + std::sin(a) * rng.range(0.45, 0.75),
-                         rng.range(0.42, 0.62)});
-    }
-    puffs.push_back({cx, cy, 0.75});
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const Puff& p : puffs) {
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, p.x, p.y, p.r + (pass == 0 ? ink : 0), 0, 2 * M_PI);
+    const double cx = cv.w() / 2, cy = cv.h() - 1.5;
+    const int points = 7 + 2 * variant;
+    const double tilt = variant * 0.37;
+    auto burst = [&](double r, double inner, Col c, double width) {
+        cairo_new_sub_path(cr);
+        for (int i = 0; i < 2 * points; ++i) {
+            const double a = tilt + i * M_PI / points;
+            const double rr = i % 2 ? r * inner : r * (0.85 + 0.3 * std::fmod(i * 0.618 + variant * 0.3, 1.0));
+            const double x = cx + std::cos(a) * rr * 1.15, y = cy + std::sin(a) * rr * 0.9;
+            if (i == 0) cairo_move_to(cr, x, y);
+            else cairo_line_to(cr, x, y);
         }
-        setCol(cr, pass == 0 ? kInk : hex(0xdddde6));
+        cairo_close_path(cr);
+        fillFlat(cr, c);
+        strokeInk(cr, width);
+    };
+    burst(1.75, 0.55, hex(0xee3322), ink);
+    burst(1.25, 0.6, hex(0xff9922), ink * 0.7);
+    burst(0.8, 0.62, hex(0xffee44), ink * 0.5);
+    ellipse(cr, cx, cy, 0.32, 0.26);
+    fillFlat(cr, kWhite);
+    cairo_new_path(cr);
+    // dust at the foot
+    const double dust[5][3] = {{-1.3, 0.95, 0.45}, {-0.6, 1.1, 0.55}, {0.2, 1.15, 0.5}, {0.95, 1.05, 0.5}, {1.55, 0.9, 0.38}};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& d : dust) {
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, cx + d[0], cy + d[1] * 0.85, d[2] + (pass == 0 ? ink : 0), 0, 2 * M_PI);
+        }
+        setCol(cr, pass == 0 ? kInk : hex(0xccccdd));
         cairo_fill(cr);
     }
-    for (const Puff& p : puffs) {
-        ellipse(cr, p.x - p.r * 0.2, p.y - p.r * 0.25, p.r * 0.5, p.r * 0.35);
-        setCol(cr, withAlpha(kWhite, 0.8));
+    for (const auto& d : dust) {
+        ellipse(cr, cx + d[0] - d[2] * 0.2, cy + d[1] * 0.85 - d[2] * 0.3, d[2] * 0.45, d[2] * 0.25);
+        setCol(cr, hex(0xeeeef4));
         cairo_fill(cr);
     }
-    // a few flying bits
-    for (int i = 0; i < 3; ++i) {
-        const double a = rng.range(-2.6, -0.5);
-        starPath(cr, cx + std::cos(a) * 1.9, cy + std::sin(a) * 1.6, rng.range(0.18, 0.3), 5, 0.45);
-        fillFlat(cr, i % 2 ? hex(0xff6622) : hex(0xffee55));
+    // debris thrown up and out
+    for (int i = 0; i < 5; ++i) {
+        const double a = -M_PI / 2 + rng.range(-1.3, 1.3);
+        const double d = rng.range(1.7, 2.1);
+        const double x = cx + std::cos(a) * d * 1.1, y = cy + std::sin(a) * d * 0.8, r = rng.range(0.14, 0.22);
+        const int kind = (i + variant) % 3;
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_rotate(cr, rng.range(0, M_PI));
+        if (kind == 0) { // a bolt
+            cairo_rectangle(cr, -r, -r * 0.45, r * 2, r * 0.9);
+            fillFlat(cr, hex(0x99aabb));
+        } else if (kind == 1) { // a shard of glass
+            cairo_move_to(cr, -r, r * 0.6);
+            cairo_line_to(cr, r * 0.2, -r * 1.1);
+            cairo_line_to(cr, r, r * 0.4);
+            cairo_close_path(cr);
+            fillFlat(cr, hex(0x99ddff));
+        } else { // a hubcap
+            ellipse(cr, 0, 0, r * 1.1, r * 0.7);
+            fillFlat(cr, hex(0xccccdd));
+        }
         strokeInk(cr, ink * 0.6);
+        cairo_restore(cr);
     }
 }
 

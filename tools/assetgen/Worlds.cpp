@@ -126,16 +126,23 @@ void drawBuilding(cairo_t* cr, const Building& b, double bx, double ground, doub
 }
 
 void hills(cairo_t* cr, double W, double H, double base, double amp, double phase, int waves, Col c, double ink) {
-    cairo_move_to(cr, 0, H + 1);
-    for (int i = 0; i <= 200; ++i) {
-        const double x = W * i / 200.0;
-        const double t = 2 * M_PI * x / W;
-        const double y = H - base - amp * (0.6 * std::sin(waves * t + phase) + 0.4 * std::sin((waves + 1) * t + phase * 1.7));
-        cairo_line_to(cr, x, y);
-    }
-    cairo_line_to(cr, W, H + 1);
+    // The ridge repeats every W, so tiles join; only the ridge line is
+    // outlined, never the tile's left and right edges (a seam on the screen).
+    auto ridge = [&] {
+        for (int i = -4; i <= 204; ++i) {
+            const double x = W * i / 200.0;
+            const double t = 2 * M_PI * x / W;
+            const double y = H - base - amp * (0.6 * std::sin(waves * t + phase) + 0.4 * std::sin((waves + 1) * t + phase * 1.7));
+            cairo_line_to(cr, x, y);
+        }
+    };
+    cairo_move_to(cr, -W * 0.02, H + 1);
+    ridge();
+    cairo_line_to(cr, W * 1.02, H + 1);
     cairo_close_path(cr);
     fillShaded(cr, c, H - base - amp, H, 0.15);
+    cairo_new_path(cr);
+    ridge();
     strokeInk(cr, ink * 0.8);
 }
 
@@ -203,17 +210,57 @@ void drawFarSky(Canvas& cv, int world) {
     const double W = cv.w(), H = cv.h(), ink = cv.ink();
     Rng rng(hashName("farsky") + world);
     if (world == 1) {
-        // distant blue mountains along the bottom, then clouds
-        cairo_move_to(cr, 0, H + 1);
-        for (int i = 0; i <= 120; ++i) {
-            const double x = W * i / 120.0, t = 2 * M_PI * x / W;
-            const double peak = 5.5 + 2.2 * std::sin(3 * t + 0.5) + 1.4 * std::sin(7 * t + 1.1) + 0.8 * std::sin(13 * t);
-            cairo_line_to(cr, x, H - peak);
+        // distant mountains along the bottom, two ranges: peaks with a lit
+        // and a shaded face and snow on the high ones, then clouds
+        for (int range = 0; range < 2; ++range) {
+            const Col body = range == 0 ? hex(0x99aacc) : hex(0x7788bb);
+            const int n = range == 0 ? 7 : 9;
+            for (int k = 0; k < n; ++k) {
+                const double px = (k + rng.range(0.2, 0.8)) * W / n + range * 1.7;
+                const double ph = (range == 0 ? 8.0 : 5.5) + rng.range(-1.2, 1.4);
+                const double half = ph * rng.range(1.1, 1.5);
+                const double ground = H + 1, top = H - ph;
+                wrapped(px, half, W, [&](double x) {
+                    cairo_move_to(cr, x - half, ground);
+                    cairo_line_to(cr, x - half * 0.18, top + ph * 0.08);
+                    cairo_line_to(cr, x, top);
+                    cairo_line_to(cr, x + half * 0.25, top + ph * 0.12);
+                    cairo_line_to(cr, x + half, ground);
+                    cairo_close_path(cr);
+                    fillFlat(cr, body);
+                    cairo_new_path(cr);
+                    // the shaded face, right of the ridge line down from the peak
+                    cairo_move_to(cr, x, top);
+                    cairo_line_to(cr, x + half * 0.25, top + ph * 0.12);
+                    cairo_line_to(cr, x + half, ground);
+                    cairo_line_to(cr, x + half * 0.1, ground);
+                    cairo_line_to(cr, x + half * 0.12, top + ph * 0.5);
+                    cairo_close_path(cr);
+                    fillFlat(cr, snapped(darken(body, 0.18)));
+                    cairo_new_path(cr);
+                    if (ph > 6.0) {
+                        // snow cap with a ragged lower edge
+                        const double d = ph * 0.28;
+                        cairo_move_to(cr, x, top);
+                        cairo_line_to(cr, x + half * 0.25 * d / (ph * 0.12) * 0.12, top + d * 0.5);
+                        cairo_line_to(cr, x + half * 0.16, top + d);
+                        cairo_line_to(cr, x + half * 0.05, top + d * 0.75);
+                        cairo_line_to(cr, x - half * 0.04, top + d * 1.05);
+                        cairo_line_to(cr, x - half * 0.12, top + d * 0.7);
+                        cairo_line_to(cr, x - half * 0.18 * d / (ph * 0.08) * 0.08, top + d * 0.45);
+                        cairo_close_path(cr);
+                        fillFlat(cr, hex(0xf4f8ff));
+                        cairo_new_path(cr);
+                    }
+                    cairo_move_to(cr, x - half, ground);
+                    cairo_line_to(cr, x - half * 0.18, top + ph * 0.08);
+                    cairo_line_to(cr, x, top);
+                    cairo_line_to(cr, x + half * 0.25, top + ph * 0.12);
+                    cairo_line_to(cr, x + half, ground);
+                    strokeInk(cr, ink * 0.7, snapped(darken(body, 0.5)));
+                });
+            }
         }
-        cairo_line_to(cr, W, H + 1);
-        cairo_close_path(cr);
-        fillShaded(cr, hex(0x7799bb), H - 9, H, 0.15);
-        cairo_new_path(cr);
     }
     const int clouds = world == 2 ? 7 : 6;
     for (int i = 0; i < clouds; ++i) {
