@@ -13,36 +13,6 @@ using engine::LogLevel;
 namespace host {
 namespace {
 
-// Length of the well-formed UTF-8 sequence at s[i], or 0 when it is none.
-size_t utf8Length(const std::string& s, size_t i)
-{
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = byte(i);
-    const size_t left = s.size() - i;
-    auto cont = [&](size_t k) { return k < left && (byte(i + k) & 0xC0) == 0x80; };
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF)
-        return cont(1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (!cont(1) || !cont(2))
-            return 0;
-        const unsigned char c1 = byte(i + 1);
-        if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) // overlong, surrogate
-            return 0;
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3))
-            return 0;
-        const unsigned char c1 = byte(i + 1);
-        if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
-            return 0;
-        return 4;
-    }
-    return 0;
-}
-
 std::string utcStamp()
 {
     const time_t now = std::time(nullptr);
@@ -59,45 +29,28 @@ AnalyticsLog::AnalyticsLog(std::string folder) : m_folder(std::move(folder)) {}
 
 std::string AnalyticsLog::path() const { return (std::filesystem::path(m_folder) / "analytics.jsonl").string(); }
 
-std::string AnalyticsLog::quote(const std::string& text)
+// Texts that are no UTF-8 must not make the line invalid JSON (nor throw):
+// such bytes become U+FFFD.
+std::string AnalyticsLog::quote(const std::string& text) { return dumpLine(nlohmann::ordered_json(text)); }
+
+std::string AnalyticsLog::dumpLine(const nlohmann::ordered_json& value)
 {
-    std::string out = "\"";
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t len = utf8Length(text, i);
-        if (len == 0) {
-            out += "\\ufffd";
-            ++i;
-            continue;
-        }
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out.append(text, i, len);
-        }
-        i += len;
-    }
-    out += '"';
-    return out;
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 void AnalyticsLog::event(const std::string& category, const std::string& action, const std::string& label,
                          int64_t value)
 {
-    append("\"type\":\"event\",\"category\":" + quote(category) + ",\"action\":" + quote(action) +
-           ",\"label\":" + quote(label) + ",\"value\":" + std::to_string(value));
+    append({{"type", "event"}, {"category", category}, {"action", action}, {"label", label}, {"value", value}});
 }
 
-void AnalyticsLog::view(const std::string& name) { append("\"type\":\"view\",\"name\":" + quote(name)); }
+void AnalyticsLog::view(const std::string& name) { append({{"type", "view"}, {"name", name}}); }
 
-void AnalyticsLog::append(const std::string& fields)
+void AnalyticsLog::append(const nlohmann::ordered_json& fields)
 {
-    const std::string line = "{\"time\":\"" + utcStamp() + "\"," + fields + "}\n";
+    nlohmann::ordered_json entry = {{"time", utcStamp()}};
+    entry.update(fields);
+    const std::string line = dumpLine(entry) + "\n";
     std::lock_guard<std::mutex> lock(m_mutex);
     std::error_code ec;
     std::filesystem::create_directories(m_folder, ec);

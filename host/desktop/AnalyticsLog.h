@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -22,7 +24,9 @@ public:
     static std::string quote(const std::string& text);
 
 private:
-    void append(const std::string& fields);
+    static std::string dumpLine(const nlohmann::ordered_json& value);
+    // One line: the time, then `fields` in their order.
+    void append(const nlohmann::ordered_json& fields);
 
     std::string m_folder;
     std::mutex m_mutex;

@@ -6,6 +6,7 @@
 #include "tests/support/StateFixture.h"
 #include "host/desktop/DesktopHost.h"
 
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -94,6 +95,12 @@ TEST_F(DesktopHostTest, EventsAndViewsBecomeJsonLines)
     EXPECT_EQ(withoutTime(lines[0]),
               R"({"type":"event","category":"Shop","action":"button_press","label":"buy \"fast\" car\\","value":-1})");
     EXPECT_EQ(withoutTime(lines[1]), R"({"type":"view","name":"ItemSelector0"})");
+    // Each line is a JSON object that reads back to what was sent.
+    const nlohmann::json event = nlohmann::json::parse(lines[0], nullptr, false);
+    ASSERT_TRUE(event.is_object()) << lines[0];
+    EXPECT_EQ(event.value("label", ""), "buy \"fast\" car\\");
+    EXPECT_EQ(event.value("value", 0), -1);
+    EXPECT_EQ(event.value("time", "").size(), std::string("2026-03-14T12:00:00Z").size());
 }
 
 struct QuoteCase {
@@ -110,10 +117,10 @@ TEST_P(JsonQuote, EscapesWhatJsonNeeds)
 
 INSTANTIATE_TEST_SUITE_P(Texts, JsonQuote,
                          ::testing::Values(QuoteCase{"", "\"\""}, QuoteCase{"plain", "\"plain\""},
-                                           QuoteCase{"a\nb\tc\x01", "\"a\\u000ab\\u0009c\\u0001\""},
+                                           QuoteCase{"a\nb\tc\x01", "\"a\\nb\\tc\\u0001\""},
                                            QuoteCase{"Caf\xc3\xa9 \xf0\x9f\x9a\x97", "\"Caf\xc3\xa9 \xf0\x9f\x9a\x97\""},
-                                           QuoteCase{"bad\xff\xc3", "\"bad\\ufffd\\ufffd\""},
-                                           QuoteCase{"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""}));
+                                           QuoteCase{"bad\xff\xc3", "\"bad\xef\xbf\xbd\xef\xbf\xbd\""},
+                                           QuoteCase{"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""}));
 
 TEST_F(DesktopHostTest, UnwritableDataFolderLosesOnlyAnalytics)
 {

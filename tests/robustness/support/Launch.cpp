@@ -69,19 +69,34 @@ std::vector<std::string> launchArgs(const std::string& dataDir, const std::strin
     return args;
 }
 
+namespace {
+
+// The first value named `name` in document order, depth first.
+const nlohmann::ordered_json* findValue(const nlohmann::ordered_json& node, const std::string& name)
+{
+    if (node.is_object())
+        for (const auto& [key, value] : node.items()) {
+            if (key == name)
+                return &value;
+            if (const nlohmann::ordered_json* found = findValue(value, name))
+                return found;
+        }
+    if (node.is_array())
+        for (const auto& value : node)
+            if (const nlohmann::ordered_json* found = findValue(value, name))
+                return found;
+    return nullptr;
+}
+
+} // namespace
+
 std::string dumpValue(const std::string& json, const std::string& name)
 {
-    const std::string key = "\"" + name + "\": ";
-    size_t at = json.find(key);
-    if (at == std::string::npos)
+    const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(json, nullptr, false);
+    const nlohmann::ordered_json* value = doc.is_discarded() ? nullptr : findValue(doc, name);
+    if (!value)
         return "";
-    at += key.size();
-    if (at < json.size() && json[at] == '"') {
-        size_t end = json.find('"', at + 1);
-        return json.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-    }
-    size_t end = json.find_first_of(",}\n", at);
-    return json.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    return value->is_string() ? value->get<std::string>() : value->dump();
 }
 
 std::vector<std::string> viewsLogged(const std::string& dataDir)

@@ -38,8 +38,9 @@ std::string clockAfterDays(int days);
 std::vector<std::string> launchArgs(const std::string& dataDir, const std::string& script, int day = 0,
                                     const std::string& dumpFile = "");
 
-// A value of the launcher's JSON state dump, as text ("" if absent): the
-// number or the quoted text after "\"name\": ", first match.
+// A value of the launcher's JSON state dump, as text ("" if absent or the
+// dump is no JSON): the first value of that name, at any depth, a text
+// without its quotes, anything else as JSON.
 std::string dumpValue(const std::string& json, const std::string& name);
 
 // The screens the program reported to analytics in the data folder, in order.
