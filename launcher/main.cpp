@@ -10,6 +10,7 @@
 #include "engine/platform/HeadlessBackend.h"
 #include "engine/platform/WindowBackend.h"
 #include "engine/scene/Director.h"
+#include "engine/store/DataFolder.h"
 #include "engine/store/SettingsStore.h"
 #include "game/app/GameApp.h"
 #include "host/desktop/DesktopHost.h"
@@ -55,6 +56,25 @@ std::string findAssets(const std::string& given, const char* argv0, std::vector<
             return fs::canonical(c, ec).string();
     }
     return {};
+}
+
+// One game per data folder: a second one stops here, before it writes
+// anything, and says which folder is taken. A folder that cannot be made or
+// locked is left to the store, which then keeps progress in memory.
+bool takeDataFolder(const std::string& given, bool headless)
+{
+    const std::string folder = given.empty() ? SettingsStore::defaultDataFolder() : given;
+    std::string error;
+    if (folder.empty() || !DataFolder::make(folder, error))
+        return true;
+    if (DataFolder::lock(folder, error) != DataFolder::Lock::InUse)
+        return true;
+    const std::string line = "the data folder " + folder + " is in use by another Dravello game; close that one first";
+    std::fprintf(stderr, "dravello: %s\n", line.c_str());
+    if (!headless)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Dravello", ("Dravello cannot start: " + line + ".").c_str(),
+                                 nullptr);
+    return false;
 }
 
 } // namespace
@@ -110,6 +130,8 @@ int main(int argc, char** argv)
     if (options->mute)
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
 
+    if (!takeDataFolder(options->dataDir, options->headless))
+        return 1;
     AudioEngine::getInstance().init(options->mute || options->headless ? AudioOutput::None : AudioOutput::Device);
     SettingsStore::getInstance().open(options->dataDir);
     host::DesktopHostOptions hostOptions;

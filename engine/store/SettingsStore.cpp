@@ -1,6 +1,7 @@
 #include "engine/store/SettingsStore.h"
 
 #include "engine/base/Log.h"
+#include "engine/store/DataFolder.h"
 #include "engine/store/SettingsDatabase.h"
 
 #include <cerrno>
@@ -28,30 +29,9 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// mkdir -p with owner-only folders; the last one is tightened if it is wider.
-bool makeFolder(const std::string& folder, std::string& error)
-{
-    for (size_t pos = 1; pos <= folder.size(); ++pos) {
-        if (pos != folder.size() && folder[pos] != '/')
-            continue;
-        std::string part = folder.substr(0, pos);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = part + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = folder + ": not a folder";
-        return false;
-    }
-    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), st.st_mode & 0700) != 0)
-        log(LogLevel::Warn, "Store: cannot make %s owner-only: %s", folder.c_str(), std::strerror(errno));
-    return true;
-}
-
-// Creates the file owner-only before SQLite does (SQLite gives its -wal and
-// -shm the same mode), and tightens files left wider by something else.
+// Creates a missing file owner-only before SQLite does (SQLite gives its
+// -wal and -shm the same mode). A file that exists keeps its mode: the
+// player may share it on purpose, and it may be a link to elsewhere.
 bool prepareFile(const std::string& path, std::string& error)
 {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -59,15 +39,7 @@ bool prepareFile(const std::string& path, std::string& error)
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
-        ::fchmod(fd, 0600);
     ::close(fd);
-    for (const char* s : kSiblings) {
-        std::string sibling = path + s;
-        if (::stat(sibling.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
-            ::chmod(sibling.c_str(), 0600);
-    }
     return true;
 }
 
@@ -263,7 +235,7 @@ bool SettingsStore::Impl::openLocked(const std::string& requested)
     path = folder + "/" + kFileName;
 
     std::string error;
-    if (!makeFolder(folder, error) || !prepareFile(path, error)) {
+    if (!DataFolder::make(folder, error) || !prepareFile(path, error)) {
         runInMemory(folder, error);
         return false;
     }

@@ -102,7 +102,7 @@ TEST_F(SettingsStoreTest, KeysAndValuesAreStoredVerbatimNeverAsSql)
     EXPECT_EQ(sql(dbPath(), "SELECT count(*) FROM settings"), std::vector<std::string>{"3"});
 }
 
-TEST_F(SettingsStoreTest, FolderAndFilesAreOwnerOnly)
+TEST_F(SettingsStoreTest, NewFolderAndFilesAreOwnerOnly)
 {
     std::string folder = m_dir + "/deep/dravello";
     ASSERT_TRUE(store().open(folder));
@@ -111,15 +111,38 @@ TEST_F(SettingsStoreTest, FolderAndFilesAreOwnerOnly)
     EXPECT_EQ(modeOf(folder), 0700);
     EXPECT_EQ(modeOf(store().getDatabasePath()), 0600);
     EXPECT_EQ(modeOf(store().getDatabasePath() + "-wal"), 0600);
-    store().close();
+}
 
-    // Left wider by someone else: tightened on the next start.
-    ::chmod(folder.c_str(), 0755);
+// Modes the player chose stay: a shared folder, a wider file, and the file a
+// link points to.
+TEST_F(SettingsStoreTest, ExistingFolderAndFilesKeepTheirModes)
+{
+    const std::string folder = m_dir + "/shared";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ::chmod(folder.c_str(), 01777);
+    ASSERT_TRUE(store().open(folder));
+    store().setIntegerForKey("Cash", 1);
+    store().close();
     ::chmod((folder + "/settings.db").c_str(), 0644);
     ASSERT_TRUE(store().open(folder));
-    EXPECT_EQ(modeOf(folder), 0700);
-    EXPECT_EQ(modeOf(folder + "/settings.db"), 0600);
     EXPECT_EQ(store().getIntegerForKey("Cash"), 1);
+    store().close();
+    struct stat st {};
+    ::stat(folder.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 01777);
+    EXPECT_EQ(modeOf(folder + "/settings.db"), 0644);
+
+    const std::string linked = m_dir + "/linked";
+    ASSERT_EQ(::mkdir(linked.c_str(), 0700), 0);
+    fs::rename(folder + "/settings.db", m_dir + "/elsewhere.db");
+    fs::remove(folder + "/settings.db-wal");
+    fs::remove(folder + "/settings.db-shm");
+    fs::create_symlink(m_dir + "/elsewhere.db", linked + "/settings.db");
+    ASSERT_TRUE(store().open(linked));
+    EXPECT_EQ(store().getIntegerForKey("Cash"), 1);
+    store().setIntegerForKey("Cash", 2);
+    store().close();
+    EXPECT_EQ(modeOf(m_dir + "/elsewhere.db"), 0644);
 }
 
 struct Damage {
