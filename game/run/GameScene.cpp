@@ -18,6 +18,7 @@
 #include "engine/ui/MessageBox.h"
 #include "game/bridge/EasyTracker.h"
 #include "game/hud/HUD.h"
+#include "game/run/OverlayParts.h"
 #include "game/street/ObjectCreator.h"
 #include "game/street/ParallaxNodeExtras.h"
 #include "game/street/PlayerCar.h"
@@ -30,15 +31,7 @@ using namespace engine;
 
 namespace {
 
-// A picture from the sprite sheets, or nullptr with a log line naming it.
-RefPtr<Sprite> framePicture(const std::string& name)
-{
-    if (!SpriteFrameCache::getInstance().getSpriteFrameByName(name)) {
-        log(LogLevel::Warn, "GS: picture %s is missing", name.c_str());
-        return nullptr;
-    }
-    return Sprite::createWithSpriteFrameName(name);
-}
+using overlay::framePicture;
 
 RefPtr<DrawNode> fullScreenRect(const Size& size, const Color4F& colour)
 {
@@ -148,7 +141,6 @@ bool GameScene::init()
     addHud();
     addButtons();
     addOverlays();
-    addOverlayLabels();
     addHighscoreMarker();
 
     // 12. The engine starts.
@@ -311,93 +303,24 @@ void GameScene::addOverlays()
     RefPtr<DrawNode> dimmer = fullScreenRect(m_visibleSize, Color4F(0, 0, 0, 0.8f));
     m_pDimmer = dimmer.get();
     addChild(dimmer, conf->zOrder - 1);
-}
 
-void GameScene::addOverlayLabels()
-{
-    Conf* conf = Conf::getInstance();
-    const float W = m_visibleSize.width, H = m_visibleSize.height;
-    const float hud = static_cast<float>(conf->hud);
     const int z = conf->zOrder;
-
-    auto hiddenLabel = [&](const std::string& text, const std::string& font, float size, TextHAlignment align,
-                           int order) -> Label* {
-        RefPtr<Label> label = Label::createWithTTF(text, font, size, Size::ZERO, align);
-        if (!label)
-            return nullptr;
-        label->setAnchorPoint(Vec2::ZERO);
-        label->setVisible(false);
-        addChild(label, order);
-        return label.get();
-    };
-    auto hiddenPicture = [&](const std::string& name, int order) -> Sprite* {
-        RefPtr<Sprite> sprite = framePicture(name);
-        if (!sprite)
-            return nullptr;
-        sprite->setVisible(false);
-        addChild(sprite, order);
-        return sprite.get();
-    };
-
-    // "Resume" right, "Exit" left, in the bottom strip.
-    m_pResumeLabel = hiddenLabel("Resume", conf->titleFont, 0.75f * hud, TextHAlignment::CENTER, z);
-    if (m_pResumeLabel) {
-        const Size s = m_pResumeLabel->getContentSize();
-        m_pResumeLabel->setPosition(0.95f * W - s.width, hud / 2 - s.height / 2);
-    }
-    m_pExitLabel = hiddenLabel("Exit", conf->titleFont, 0.75f * hud, TextHAlignment::CENTER, z);
-    if (m_pExitLabel)
-        m_pExitLabel->setPosition(0.05f * W, hud / 2 - m_pExitLabel->getContentSize().height / 2);
-
-    // The revive question's texts.
-    m_pReviveInfo =
-        hiddenLabel("0", conf->textFont, static_cast<float>(conf->hud / 4), TextHAlignment::LEFT, z + 1);
-    const float infoY = H / 6 + 3.5f * hud;
-    if (m_pReviveInfo)
-        m_pReviveInfo->setPosition(W / 2 - m_pReviveInfo->getContentSize().width / 2, infoY);
-    m_pReviveLabel =
-        hiddenLabel("Revive ?", conf->titleFont, static_cast<float>(conf->hud / 2), TextHAlignment::CENTER, z + 1);
-    if (m_pReviveLabel) {
-        const Size s = m_pReviveLabel->getContentSize();
-        const float y = (m_pReviveInfo ? m_pReviveInfo->getPositionY() : infoY) + 2 * s.height;
-        m_pReviveLabel->setPosition(W / 2 - s.width / 2, y);
-    }
-
-    // The sound switches; on and off pictures share a place.
-    m_pEffectsOn = hiddenPicture(conf->effectsOnButton, z);
-    m_pEffectsOff = hiddenPicture(conf->effectsOffButton, z);
-    const float effectsWidth = m_pEffectsOn ? m_pEffectsOn->getContentSize().width : 0.f;
-    for (Sprite* s : {m_pEffectsOn, m_pEffectsOff})
-        if (s)
-            s->setPosition(W / 2 - effectsWidth, H / 3);
-    m_pMusicOn = hiddenPicture(conf->musicOnButton, z);
-    m_pMusicOff = hiddenPicture(conf->musicOffButton, z);
-    const float musicWidth = m_pMusicOn ? m_pMusicOn->getContentSize().width : 0.f;
-    for (Sprite* s : {m_pMusicOn, m_pMusicOff})
-        if (s)
-            s->setPosition(W / 2 + musicWidth, H / 3);
-
-    // Yes right, no left.
-    m_pYes = hiddenPicture(conf->yesPicture, z);
-    if (m_pYes)
-        m_pYes->setPosition(W / 2 + m_pYes->getContentSize().width + hud, H / 3);
-    m_pNo = hiddenPicture(conf->noPicture, z);
-    if (m_pNo)
-        m_pNo->setPosition(W / 2 - m_pNo->getContentSize().width - hud, H / 3);
-
-    // The in-run shop: buyable and greyed pictures of items 0 to 2, left to right.
-    for (int i = 0; i < 3; ++i) {
-        const ShopItem& row = conf->shopItems.at(static_cast<size_t>(i));
-        m_pShopIcons[static_cast<size_t>(i)] = hiddenPicture(row.shopPicture, z);
-        m_pShopIconsOff[static_cast<size_t>(i)] = hiddenPicture(row.picture, z);
-        Sprite* on = m_pShopIcons[static_cast<size_t>(i)];
-        Sprite* off = m_pShopIconsOff[static_cast<size_t>(i)];
-        const float w = on ? on->getContentSize().width : off ? off->getContentSize().width : 0.f;
-        const float x = i == 0 ? W / 2 - w - hud : i == 1 ? W / 2 : W / 2 + w + hud;
-        for (Sprite* s : {on, off})
-            if (s)
-                s->setPosition(x, H / 3);
-    }
+    m_pauseOverlay = PauseOverlay::build(this, m_visibleSize, z,
+                                         {[this] { menuMusicCallback(nullptr); }, [this] { menuEffectCallback(nullptr); },
+                                          [this] { menuPauseCallback(nullptr); }, [this] { menuExitCallback(nullptr); }});
+    m_reviveQuestion = ReviveQuestion::build(this, m_visibleSize, z, {[this] { resumeGame(); }, [this] {
+                                                 m_bWon = false;
+                                                 GameOver();
+                                             }});
+    m_resultPanel = ResultPanel::build(this, m_visibleSize, z, m_pauseOverlay.m_pExitLabel,
+                                       {[this](int item) {
+                                            buy(item);
+                                            updateShopIcons();
+                                        },
+                                        [this] {
+                                            EasyTracker::sendEvent("GameScene", "button_press", "GameOver_exit_button", 0);
+                                            restartCallback(nullptr);
+                                        }});
 }
 
 void GameScene::addHighscoreMarker()
@@ -438,9 +361,26 @@ void GameScene::playEffect(const std::string& file)
     AudioEngine::getInstance().playEffect(file, false, 1.0f, 0.0f, 1.0f);
 }
 
+GameScene::Phase GameScene::phase() const
+{
+    if (m_bPaused)
+        return Phase::Paused;
+    if (m_bResultShown)
+        return Phase::ResultPanel;
+    if (m_bGameOver)
+        return Phase::Ending;
+    if (m_bShowReviveScreen)
+        return Phase::ReviveQuestion;
+    if (m_bFinished)
+        return Phase::Won;
+    return Phase::Driving;
+}
+
 void GameScene::goingToBackground()
 {
-    if (m_bGameOver || m_bPaused || m_bResultShown || m_bShowReviveScreen)
+    // Only a run on the street is paused; every other screen already waits.
+    const Phase p = phase();
+    if (p != Phase::Driving && p != Phase::Won)
         return;
     log("GS: going to background, pausing");
     menuPauseCallback(nullptr);
@@ -465,10 +405,10 @@ void GameScene::spawnTraffic()
 
 void GameScene::update(float dt)
 {
-    // 1. Nothing moves at the end, on an overlay, or after the goal.
-    if (m_bGameOver)
-        return;
-    if (m_bResultShown || m_bPaused || m_bFinished)
+    // 1. Nothing moves at the end, on an overlay, or after the goal (the
+    // revive question stops the update itself).
+    const Phase p = phase();
+    if (p != Phase::Driving && p != Phase::ReviveQuestion)
         return;
     Conf* conf = Conf::getInstance();
 

@@ -4,6 +4,9 @@
 #include "engine/base/Types.h"
 #include "engine/input/EventListener.h"
 #include "engine/scene/Scene.h"
+#include "game/run/PauseOverlay.h"
+#include "game/run/ResultPanel.h"
+#include "game/run/ReviveQuestion.h"
 
 #include <array>
 #include <cstdint>
@@ -49,6 +52,19 @@ public:
     // What a caller does when createScene() gave nothing: it stays where it is
     // and this tells the player why.
     static void showStartFailure();
+
+    // Which screen of the run is showing. Worked out from the flags in one
+    // place, in this order of precedence: the pause overlay covers the revive
+    // question, and "Exit" from the overlay ends the run under it.
+    enum class Phase {
+        Driving,        // steering through the street
+        Won,            // 25 km reached: the car drives off on its own
+        ReviveQuestion, // the last life is lost; the street waits for the answer
+        Ending,         // the run is over and its result panel is being made
+        ResultPanel,    // the result panel with its shop and "Exit"
+        Paused,         // the pause overlay
+    };
+    Phase phase() const;
 
     GameScene();
     ~GameScene() override;
@@ -120,18 +136,21 @@ public:
     engine::Menu* getShopMenu() const { return m_pShopMenu; }
     engine::DrawNode* getDimmer() const { return m_pDimmer; }
     engine::DrawNode* getCrashFlash() const { return m_pCrashFlash; }
-    engine::Label* getResumeLabel() const { return m_pResumeLabel; }
-    engine::Label* getExitLabel() const { return m_pExitLabel; }
-    engine::Sprite* getEffectsOn() const { return m_pEffectsOn; }
-    engine::Sprite* getEffectsOff() const { return m_pEffectsOff; }
-    engine::Sprite* getMusicOn() const { return m_pMusicOn; }
-    engine::Sprite* getMusicOff() const { return m_pMusicOff; }
-    engine::Sprite* getYes() const { return m_pYes; }
-    engine::Sprite* getNo() const { return m_pNo; }
-    engine::Label* getReviveLabel() const { return m_pReviveLabel; }
-    engine::Label* getReviveInfo() const { return m_pReviveInfo; }
-    engine::Sprite* getShopIcon(int i) const { return m_pShopIcons.at(i); }
-    engine::Sprite* getShopIconOff(int i) const { return m_pShopIconsOff.at(i); }
+    const PauseOverlay& getPauseOverlay() const { return m_pauseOverlay; }
+    const ReviveQuestion& getReviveQuestion() const { return m_reviveQuestion; }
+    const ResultPanel& getResultPanel() const { return m_resultPanel; }
+    engine::Label* getResumeLabel() const { return m_pauseOverlay.m_pResumeLabel; }
+    engine::Label* getExitLabel() const { return m_pauseOverlay.m_pExitLabel; }
+    engine::Sprite* getEffectsOn() const { return m_pauseOverlay.m_pEffectsOn; }
+    engine::Sprite* getEffectsOff() const { return m_pauseOverlay.m_pEffectsOff; }
+    engine::Sprite* getMusicOn() const { return m_pauseOverlay.m_pMusicOn; }
+    engine::Sprite* getMusicOff() const { return m_pauseOverlay.m_pMusicOff; }
+    engine::Sprite* getYes() const { return m_reviveQuestion.m_pYes; }
+    engine::Sprite* getNo() const { return m_reviveQuestion.m_pNo; }
+    engine::Label* getReviveLabel() const { return m_reviveQuestion.m_pReviveLabel; }
+    engine::Label* getReviveInfo() const { return m_reviveQuestion.m_pReviveInfo; }
+    engine::Sprite* getShopIcon(int i) const { return m_resultPanel.m_pShopIcons.at(i); }
+    engine::Sprite* getShopIconOff(int i) const { return m_resultPanel.m_pShopIconsOff.at(i); }
 
     uint32_t getDistance() const { return m_nDistance; }
     uint32_t getInterval() const { return m_nInterval; }
@@ -166,7 +185,6 @@ private:
     void addHud();
     void addButtons();
     void addOverlays();
-    void addOverlayLabels();
     void addHighscoreMarker();
     // One traffic car with the next tag, sent across the screen.
     void spawnTraffic();
@@ -179,12 +197,9 @@ private:
     // Scene-layer children paused or resumed for an overlay.
     void pauseChildren();
     void resumeChildren();
-    // The revive question's nodes on or off (the pause overlay can cover it).
-    void showReviveQuestion(bool on);
     // The car at its lane's height, full size, opaque.
     void placeCarOnLane();
     void playEffect(const std::string& file);
-    bool hits(engine::Node* node, const engine::Vec2& worldPoint) const;
     // One lane farther (+1, a tap on the left half or Up) or nearer (-1).
     void steer(int direction);
 
@@ -216,18 +231,10 @@ private:
     engine::Menu* m_pShopMenu = nullptr;
     engine::DrawNode* m_pDimmer = nullptr;
     engine::DrawNode* m_pCrashFlash = nullptr;
-    engine::Label* m_pResumeLabel = nullptr;
-    engine::Label* m_pExitLabel = nullptr;
-    engine::Sprite* m_pEffectsOn = nullptr;
-    engine::Sprite* m_pEffectsOff = nullptr;
-    engine::Sprite* m_pMusicOn = nullptr;
-    engine::Sprite* m_pMusicOff = nullptr;
-    engine::Sprite* m_pYes = nullptr;
-    engine::Sprite* m_pNo = nullptr;
-    engine::Label* m_pReviveLabel = nullptr;
-    engine::Label* m_pReviveInfo = nullptr;
-    std::array<engine::Sprite*, 3> m_pShopIcons{};
-    std::array<engine::Sprite*, 3> m_pShopIconsOff{};
+    // Their pieces lie on this layer, between the HUD and the pause button.
+    PauseOverlay m_pauseOverlay;
+    ReviveQuestion m_reviveQuestion;
+    ResultPanel m_resultPanel;
 
     // --- counters and tuning of the run -------------------------------------------------------
     uint32_t m_nDistance = 0;        // metres, one per frame

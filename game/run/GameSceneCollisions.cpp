@@ -29,8 +29,10 @@ uint32_t GameScene::saleCoins() const
 
 bool GameScene::onCollisionBegin(PhysicsContact& contact)
 {
-    // 1. Overlays and the end take no contacts.
-    if (m_bGameOver || m_bPaused || m_bResultShown)
+    // 1. Overlays and the end take no contacts; the drive-off after the goal
+    // and the frozen street under the revive question do.
+    const Phase p = phase();
+    if (p == Phase::Paused || p == Phase::ResultPanel || p == Phase::Ending)
         return false;
 
     // 2. Only contacts of the player's car count.

@@ -31,14 +31,6 @@ void GameScene::resumeChildren()
         child->resume();
 }
 
-void GameScene::showReviveQuestion(bool on)
-{
-    for (Node* node : {static_cast<Node*>(m_pYes), static_cast<Node*>(m_pNo), static_cast<Node*>(m_pReviveLabel),
-                       static_cast<Node*>(m_pReviveInfo)})
-        if (node)
-            node->setVisible(on);
-}
-
 void GameScene::placeCarOnLane()
 {
     // A lane change tapped just before the question was frozen with the street;
@@ -72,14 +64,9 @@ void GameScene::revive()
     if (m_pPauseMenu)
         m_pPauseMenu->setVisible(false);
     // 4. The question with the cans left.
-    if (m_pReviveInfo) {
-        m_pReviveInfo->setString("\nYou need 1 can of Motoroil to revive\nYou have " + std::to_string(oil) +
-                                 " can(s) of Motoroil left");
-        m_pReviveInfo->setPosition(m_visibleSize.width / 2 - m_pReviveInfo->getContentSize().width / 2,
-                                   m_visibleSize.height / 6 + 3.5f * static_cast<float>(Conf::getInstance()->hud));
-    }
+    m_reviveQuestion.setCans(oil);
     // 5. A question that came due under the pause overlay waits beneath it.
-    showReviveQuestion(!m_bPaused);
+    m_reviveQuestion.show(!m_bPaused);
     m_bShowReviveScreen = true;
     log("GS !m_bShowReviveScreen");
 }
@@ -95,7 +82,7 @@ void GameScene::resumeGame()
     resumeChildren();
     scheduleUpdate();
     // 4.
-    showReviveQuestion(false);
+    m_reviveQuestion.show(false);
     if (m_pDimmer)
         m_pDimmer->setVisible(false);
     m_bShowReviveScreen = false;
@@ -197,8 +184,7 @@ void GameScene::prepareShop()
     m_bGameOver = false;
     if (m_pHud)
         m_pHud->updateShop();
-    if (m_pExitLabel)
-        m_pExitLabel->setVisible(true);
+    m_resultPanel.showExit();
 }
 
 void GameScene::restartCallback(Node*)

@@ -33,71 +33,20 @@ void GameScene::changeLane(int direction)
             wheel->setLocalZOrder(m_pPlayer->getLocalZOrder());
 }
 
-bool GameScene::hits(Node* node, const Vec2& worldPoint) const
-{
-    return node && node->getBoundingBox().containsPoint(convertToNodeSpace(worldPoint));
-}
-
 void GameScene::onTouchesBegan(const TouchList& touches)
 {
     if (touches.empty())
         return;
     const Vec2 first = touches.front()->getLocation();
-
-    // 1. The pause overlay.
-    if (m_bPaused) {
-        if (hits(m_pMusicOn, first))
-            menuMusicCallback(nullptr);
-        else if (hits(m_pEffectsOn, first))
-            menuEffectCallback(nullptr);
-        else if (hits(m_pResumeLabel, first))
-            menuPauseCallback(nullptr);
-        else if (hits(m_pExitLabel, first))
-            menuExitCallback(nullptr);
-        return;
+    switch (phase()) {
+    case Phase::Paused: m_pauseOverlay.tap(first); return;
+    case Phase::ResultPanel: m_resultPanel.tap(first); return;
+    case Phase::ReviveQuestion: m_reviveQuestion.tap(touches); return;
+    case Phase::Ending: // the end sequence and the drive-off take no input
+    case Phase::Won: return;
+    case Phase::Driving: break;
     }
-
-    // 2. The result panel with its shop.
-    if (m_bResultShown) {
-        for (int i = 0; i < 3; ++i) {
-            Sprite* icon = m_pShopIcons[static_cast<size_t>(i)];
-            if (icon && icon->isVisible() && hits(icon, first)) {
-                buy(i);
-                updateShopIcons();
-                return;
-            }
-        }
-        if (hits(m_pExitLabel, first)) {
-            EasyTracker::sendEvent("GameScene", "button_press", "GameOver_exit_button", 0);
-            restartCallback(nullptr);
-        }
-        return;
-    }
-
-    // 3. The end sequence takes no input.
-    if (m_bGameOver)
-        return;
-
-    // 4. The revive question.
-    if (m_bShowReviveScreen) {
-        for (Touch* touch : touches) {
-            const Vec2 p = touch->getLocation();
-            if (hits(m_pYes, p)) {
-                resumeGame();
-                return;
-            }
-            if (hits(m_pNo, p)) {
-                m_bWon = false;
-                GameOver();
-                return;
-            }
-        }
-        return;
-    }
-
-    // 5. Steering: left half farther, right half nearer.
-    if (m_bFinished)
-        return;
+    // Steering: left half farther, right half nearer.
     for (Touch* touch : touches) {
         const float f = touch->getLocation().x / m_visibleSize.width;
         if (f <= 0.5f)
@@ -125,7 +74,7 @@ void GameScene::onTouchesEnded(const TouchList&) {}
 void GameScene::onKeyPressed(KeyCode key)
 {
     if (key == kKeyUp || key == kKeyDown) {
-        if (!m_bPaused && !m_bResultShown && !m_bGameOver && !m_bShowReviveScreen && !m_bFinished)
+        if (phase() == Phase::Driving)
             steer(key == kKeyUp ? +1 : -1);
         return;
     }
@@ -138,6 +87,8 @@ void GameScene::onKeyReleased(KeyCode key)
         return;
     log("GS: Key");
     EasyTracker::sendEvent("GameScene", "button_press", "hardware_button_release", 0);
-    if (!m_bGameOver && !m_bPaused && !m_bResultShown)
+    // A key never closes the overlay, nor opens it over the end of the run.
+    const Phase p = phase();
+    if (p != Phase::Paused && p != Phase::ResultPanel && p != Phase::Ending)
         menuPauseCallback(nullptr);
 }

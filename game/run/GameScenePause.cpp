@@ -11,17 +11,12 @@
 #include "engine/ui/Menu.h"
 #include "game/bridge/EasyTracker.h"
 #include "game/hud/HUD.h"
+#include "game/run/OverlayParts.h"
 #include "game/state/Conf.h"
 
 using namespace engine;
 
-namespace {
-void setShown(Node* node, bool on)
-{
-    if (node)
-        node->setVisible(on);
-}
-} // namespace
+using overlay::setShown;
 
 void GameScene::menuPauseCallback(Node*)
 {
@@ -37,14 +32,9 @@ void GameScene::menuPauseCallback(Node*)
         setShown(m_pHud, false);
         setShown(m_pPauseMenu, false);
         if (m_bShowReviveScreen)
-            showReviveQuestion(false);
-        setShown(m_pResumeLabel, true);
-        setShown(m_pExitLabel, true);
+            m_reviveQuestion.show(false);
         // 4. Each switch in its stored state.
-        setShown(m_pEffectsOn, conf->effectsOn);
-        setShown(m_pEffectsOff, !conf->effectsOn);
-        setShown(m_pMusicOn, conf->musicOn);
-        setShown(m_pMusicOff, !conf->musicOn);
+        m_pauseOverlay.open(conf->effectsOn, conf->musicOn);
         // 5.
         log("%s\n", TextureCache::getInstance().getCachedTextureInfo().c_str());
         log("GS: Paused");
@@ -54,15 +44,10 @@ void GameScene::menuPauseCallback(Node*)
     // "Resume".
     EasyTracker::sendEvent("GameScene", "button_press", "unpause", 0);
     m_bPaused = false;
-    setShown(m_pEffectsOn, false);
-    setShown(m_pEffectsOff, false);
-    setShown(m_pMusicOn, false);
-    setShown(m_pMusicOff, false);
-    setShown(m_pResumeLabel, false);
-    setShown(m_pExitLabel, false);
+    m_pauseOverlay.close();
     if (m_bShowReviveScreen) {
         // Back to the revive question: the street stays frozen until it is answered.
-        showReviveQuestion(true);
+        m_reviveQuestion.show(true);
     } else {
         resumeChildren();
         setShown(m_pDimmer, false);
@@ -77,16 +62,14 @@ void GameScene::menuEffectCallback(Node*)
     Conf* conf = Conf::getInstance();
     log("GS: Effect callback");
     if (conf->effectsOn) {
-        setShown(m_pEffectsOn, false);
-        setShown(m_pEffectsOff, true);
+        m_pauseOverlay.showEffects(false);
         EasyTracker::sendEvent("GameScene", "button_press", "effect_dis", 0);
     } else {
         // A sample of what the switch turns on.
         playEffect(m_crashSounds[m_nCrashSound]);
         if (++m_nCrashSound >= m_crashSounds.size())
             m_nCrashSound = 0;
-        setShown(m_pEffectsOn, true);
-        setShown(m_pEffectsOff, false);
+        m_pauseOverlay.showEffects(true);
         EasyTracker::sendEvent("GameScene", "button_press", "effect_ena", 0);
     }
     conf->effectsOn = !conf->effectsOn;
@@ -100,13 +83,11 @@ void GameScene::menuMusicCallback(Node*)
     AudioEngine& audio = AudioEngine::getInstance();
     if (conf->musicOn) {
         audio.stopBackgroundMusic();
-        setShown(m_pMusicOn, false);
-        setShown(m_pMusicOff, true);
+        m_pauseOverlay.showMusic(false);
         EasyTracker::sendEvent("GameScene", "button_press", "music_dis", 0);
     } else {
         audio.playBackgroundMusic("audio/music" + conf->soundExt, true);
-        setShown(m_pMusicOn, true);
-        setShown(m_pMusicOff, false);
+        m_pauseOverlay.showMusic(true);
         EasyTracker::sendEvent("GameScene", "button_press", "music_ena", 0);
     }
     conf->musicOn = !conf->musicOn;
@@ -143,13 +124,7 @@ void GameScene::buy(int item)
 
 void GameScene::updateShopIcons()
 {
-    const Conf* conf = Conf::getInstance();
-    for (size_t i = 0; i < 3; ++i) {
-        const ShopItem& row = conf->shopItems.at(i);
-        const bool buyable = Conf::affords(conf->cash, row.price, Conf::Afford::Exceed) && row.count < row.maxCount;
-        setShown(m_pShopIcons[i], buyable);
-        setShown(m_pShopIconsOff[i], !buyable);
-    }
+    m_resultPanel.updateIcons();
     if (m_pHud)
         m_pHud->updateShop();
 }

@@ -25,18 +25,13 @@ namespace autopilot {
 
 namespace {
 
-// What the bot can be looking at; a change restarts its patience.
+// What the bot can be looking at besides a run, whose screens are its
+// phases; a change restarts its patience.
 enum Screen {
-    kBoot,
+    kBoot = 100,
     kMain,
     kMainSettings,
     kTutorial,
-    kDriving,
-    kPaused,
-    kRevive,
-    kEndSequence,
-    kResult,
-    kFinished,
     kOther,
 };
 
@@ -109,18 +104,7 @@ void Autopilot::onFrame(uint64_t frame)
     };
 
     if (auto* run = dynamic_cast<GameScene*>(scene->getChildByTag(GameScene::kLayerTag))) {
-        int state = kDriving;
-        if (run->isPaused())
-            state = kPaused;
-        else if (run->isResultShown())
-            state = kResult;
-        else if (run->isGameOver())
-            state = kEndSequence;
-        else if (run->isReviveScreenShown())
-            state = kRevive;
-        else if (run->isFinished())
-            state = kFinished;
-        look(run, state);
+        look(run, static_cast<int>(run->phase()));
         onRunFrame(*run, frame);
         return;
     }
@@ -158,8 +142,9 @@ void Autopilot::onRunFrame(GameScene& run, uint64_t frame)
     if (&run != m_run)
         beginRun(run, frame);
 
-    switch (m_screenState) {
-    case kPaused:
+    using Phase = GameScene::Phase;
+    switch (run.phase()) {
+    case Phase::Paused:
         if (!waited(frame, m_options.menuFrames))
             return;
         if (m_leaving) {
@@ -170,22 +155,22 @@ void Autopilot::onRunFrame(GameScene& run, uint64_t frame)
             tapNode(run.getResumeLabel());
         }
         return;
-    case kResult:
+    case Phase::ResultPanel:
         if (!m_resultTaken)
             finishRun(run, frame, false);
         if (waited(frame, m_options.panelFrames) && run.getExitLabel() && run.getExitLabel()->isVisible())
             tapNode(run.getExitLabel());
         return;
-    case kRevive:
+    case Phase::ReviveQuestion:
         m_reviving = true;
         if (waited(frame, m_options.menuFrames)) {
             const bool oil = Conf::getInstance()->shopItems.at(3).count > 0;
             tapNode(oil ? run.getYes() : run.getNo());
         }
         return;
-    case kEndSequence:
-    case kFinished: return;
-    default: break;
+    case Phase::Ending:
+    case Phase::Won: return;
+    case Phase::Driving: break;
     }
 
     if (m_reviving) {
