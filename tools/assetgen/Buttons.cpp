@@ -104,30 +104,7 @@ void drawIcon(cairo_t* cr, const std::string& name, double cx, double cy, double
     if (name == "ctrl_facebook.png") {
         drawText(cr, Face::Title, "f", cx + s * 0.06, cy + s * 0.1, s * 1.2, kWhite, ink);
     } else if (name == "ctrl_twit.png") {
-        // bird with an outline drawn as a slightly larger dark bird
-        cairo_save(cr);
-        cairo_translate(cr, cx, cy);
-        for (int pass = 0; pass < 2; ++pass) {
-            const double k = pass == 0 ? 1.0 + 2.5 * ink / s : 1.0;
-            cairo_save(cr);
-            cairo_scale(cr, k, k);
-            setCol(cr, pass == 0 ? kInk : kWhite);
-            ellipse(cr, 0, s * 0.05, s * 0.32, s * 0.22);
-            cairo_fill(cr);
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, s * 0.24, -s * 0.14, s * 0.15, 0, 2 * M_PI);
-            cairo_fill(cr);
-            cairo_move_to(cr, s * 0.36, -s * 0.17);
-            cairo_line_to(cr, s * 0.52, -s * 0.12);
-            cairo_line_to(cr, s * 0.36, -s * 0.06);
-            cairo_fill(cr);
-            cairo_move_to(cr, -s * 0.1, 0);
-            cairo_curve_to(cr, -s * 0.3, -s * 0.35, -s * 0.45, -s * 0.3, -s * 0.5, -s * 0.28);
-            cairo_curve_to(cr, -s * 0.3, -s * 0.05, -s * 0.2, s * 0.1, s * 0.1, s * 0.1);
-            cairo_fill(cr);
-            cairo_restore(cr);
-        }
-        cairo_restore(cr);
+        bird(cr, cx, cy + s * 0.04, s * 1.05, kWhite, ink);
     } else if (name == "ctrl_settings.png") {
         gear(cr, cx, cy, s * 0.5, ink);
     } else if (name == "ctrl_cal.png") {
@@ -223,22 +200,41 @@ void drawIcon(cairo_t* cr, const std::string& name, double cx, double cy, double
         setCol(cr, hex(0x55ee55));
         cairo_fill(cr);
     } else if (name == "ctrl_shopworld.png") {
+        // a globe: sea, continents, the lines of latitude and longitude, a shine
+        const double r = s * 0.48;
         cairo_new_sub_path(cr);
-        cairo_arc(cr, cx, cy, s * 0.48, 0, 2 * M_PI);
-        iconFill(cr, ink);
+        cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+        fillShaded(cr, hex(0x55bbff), cy - r, cy + r, 0.25);
         cairo_save(cr);
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, cx, cy, s * 0.48, 0, 2 * M_PI);
         cairo_clip(cr);
-        setCol(cr, hex(0x33aa55));
-        ellipse(cr, cx - s * 0.2, cy - s * 0.15, s * 0.22, s * 0.16);
-        ellipse(cr, cx + s * 0.22, cy + s * 0.2, s * 0.25, s * 0.18);
-        ellipse(cr, cx - s * 0.1, cy + s * 0.36, s * 0.15, s * 0.1);
+        setCol(cr, hex(0x44bb44));
+        roundedPoly(cr, {{cx - r * 0.75, cy - r * 0.55}, {cx - r * 0.1, cy - r * 0.75}, {cx + r * 0.05, cy - r * 0.35},
+                         {cx - r * 0.25, cy - r * 0.05}, {cx - r * 0.2, cy + r * 0.45}, {cx - r * 0.5, cy + r * 0.2},
+                         {cx - r * 0.8, cy - r * 0.1}},
+                    r * 0.15);
+        cairo_fill(cr);
+        roundedPoly(cr, {{cx + r * 0.25, cy - r * 0.1}, {cx + r * 0.85, cy - r * 0.2}, {cx + r * 0.9, cy + r * 0.35},
+                         {cx + r * 0.45, cy + r * 0.75}, {cx + r * 0.2, cy + r * 0.35}},
+                    r * 0.15);
+        cairo_fill(cr);
+        setCol(cr, withAlpha(hex(0x226699), 0.7));
+        cairo_set_line_width(cr, ink * 0.6);
+        for (double k : {-0.5, 0.0, 0.5}) {
+            ellipse(cr, cx, cy + k * r, r * std::sqrt(1 - k * k), r * 0.12);
+            cairo_stroke(cr);
+        }
+        ellipse(cr, cx, cy, r * 0.45, r);
+        cairo_stroke(cr);
+        cairo_move_to(cr, cx, cy - r);
+        cairo_line_to(cr, cx, cy + r);
+        cairo_stroke(cr);
+        ellipse(cr, cx - r * 0.35, cy - r * 0.45, r * 0.28, r * 0.16);
+        setCol(cr, withAlpha(kWhite, 0.6));
         cairo_fill(cr);
         cairo_restore(cr);
         cairo_new_sub_path(cr);
-        cairo_arc(cr, cx, cy, s * 0.48, 0, 2 * M_PI);
-        strokeInk(cr, ink);
+        cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+        strokeInk(cr, ink * 1.2);
     } else if (name == "ctrl_shopbag.png") {
         cairo_move_to(cr, cx - s * 0.14, cy - s * 0.28);
         cairo_curve_to(cr, cx - s * 0.55, cy - s * 0.1, cx - s * 0.5, cy + s * 0.45, cx, cy + s * 0.45);

@@ -164,6 +164,44 @@ void gloss(cairo_t* cr, double x, double y, double w, double h, double alpha) {
     cairo_fill(cr);
 }
 
+void bird(cairo_t* cr, double cx, double cy, double s, Col body, double ink) {
+    auto shape = [&] {
+        cairo_new_path(cr);
+        ellipse(cr, cx - s * 0.02, cy + s * 0.06, s * 0.3, s * 0.2);              // body
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, cx + s * 0.24, cy - s * 0.1, s * 0.15, 0, 2 * M_PI);       // head
+        cairo_move_to(cr, cx + s * 0.36, cy - s * 0.16);                         // beak
+        cairo_line_to(cr, cx + s * 0.52, cy - s * 0.08);
+        cairo_line_to(cr, cx + s * 0.36, cy - s * 0.03);
+        cairo_close_path(cr);
+        cairo_move_to(cr, cx - s * 0.26, cy + s * 0.08);                         // forked tail
+        cairo_line_to(cr, cx - s * 0.52, cy - s * 0.04);
+        cairo_line_to(cr, cx - s * 0.4, cy + s * 0.12);
+        cairo_line_to(cr, cx - s * 0.5, cy + s * 0.24);
+        cairo_close_path(cr);
+        cairo_move_to(cr, cx + s * 0.06, cy + s * 0.02);                         // raised wing
+        cairo_curve_to(cr, cx - s * 0.05, cy - s * 0.3, cx - s * 0.22, cy - s * 0.42, cx - s * 0.36, cy - s * 0.44);
+        cairo_curve_to(cr, cx - s * 0.3, cy - s * 0.22, cx - s * 0.22, cy - s * 0.02, cx - s * 0.12, cy + s * 0.08);
+        cairo_close_path(cr);
+    };
+    shape();
+    setCol(cr, kInk);
+    cairo_set_line_width(cr, 2 * ink);
+    cairo_stroke(cr);
+    shape();
+    setCol(cr, body);
+    cairo_fill(cr);
+    // the wing's edge and the eye
+    cairo_move_to(cr, cx + s * 0.06, cy + s * 0.02);
+    cairo_curve_to(cr, cx - s * 0.05, cy - s * 0.3, cx - s * 0.22, cy - s * 0.42, cx - s * 0.36, cy - s * 0.44);
+    setCol(cr, kInk);
+    cairo_set_line_width(cr, ink * 0.6);
+    cairo_stroke(cr);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx + s * 0.27, cy - s * 0.13, s * 0.035, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
 namespace {
 FT_Library g_ft = nullptr;
 cairo_font_face_t* g_faces[2] = {nullptr, nullptr};

@@ -78,6 +78,11 @@ void paintShape(cairo_t* cr, Col base, double y0, double y1, double ink);
 // A white highlight with hard edges, brighter in its upper middle.
 void gloss(cairo_t* cr, double x, double y, double w, double h, double alpha = 0.35);
 
+// A small bird in flight facing right, s = its width, centred on (cx, cy):
+// body, head with beak and eye, a raised wing and a forked tail, in `body`
+// with an ink outline around the whole shape.
+void bird(cairo_t* cr, double cx, double cy, double s, Col body, double ink);
+
 // Fonts: the headline face and the body face, loaded once from font files.
 bool loadFonts(const std::string& titleFontPath, const std::string& textFontPath, std::string* error);
 enum class Face { Title, Text };

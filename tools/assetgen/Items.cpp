@@ -109,28 +109,6 @@ void starPath(cairo_t* cr, double cx, double cy, double r, int points, double in
     cairo_close_path(cr);
 }
 
-void birdAt(cairo_t* cr, double cx, double cy, double s, Col c) {
-    // a simple bird in flight, s = its width
-    setCol(cr, c);
-    ellipse(cr, cx, cy + s * 0.05, s * 0.32, s * 0.22);
-    cairo_fill(cr);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, cx + s * 0.24, cy - s * 0.14, s * 0.15, 0, 2 * M_PI);
-    cairo_fill(cr);
-    cairo_move_to(cr, cx + s * 0.36, cy - s * 0.17);
-    cairo_line_to(cr, cx + s * 0.52, cy - s * 0.12);
-    cairo_line_to(cr, cx + s * 0.36, cy - s * 0.07);
-    cairo_fill(cr);
-    cairo_move_to(cr, cx - s * 0.1, cy);
-    cairo_curve_to(cr, cx - s * 0.3, cy - s * 0.35, cx - s * 0.45, cy - s * 0.3, cx - s * 0.5, cy - s * 0.28);
-    cairo_curve_to(cr, cx - s * 0.3, cy - s * 0.05, cx - s * 0.2, cy + s * 0.1, cx + s * 0.1, cy + s * 0.1);
-    cairo_fill(cr);
-    cairo_move_to(cr, cx - s * 0.28, cy + s * 0.12);
-    cairo_line_to(cr, cx - s * 0.5, cy + s * 0.05);
-    cairo_line_to(cr, cx - s * 0.3, cy + s * 0.25);
-    cairo_fill(cr);
-}
-
 void fLetterAt(cairo_t* cr, double cx, double cy, double s, Col bg) {
     // a rounded square with a lowercase f, s = its side
     roundedRect(cr, cx - s / 2, cy - s / 2, s, s, s * 0.2);
@@ -208,9 +186,22 @@ void drawDollarBag(Canvas& cv) { bagAt(cv.cr(), cv.w() / 2, cv.h() / 2, cv.h() *
 void drawOilCan(Canvas& cv) { oilAt(cv.cr(), cv.w() * 0.44, cv.h() * 0.52, cv.h() * 0.86, cv.ink()); }
 
 // The HUD tints its hearts (red while alive, dull brown when lost), so the
-// picture itself is a light grey heart that takes the tint's colour.
+// picture itself is grey and takes the tint's colour: a thick white rim
+// inside the outline around a darker middle, so a full heart is a bright red
+// one and a lost one reads as a dark, empty heart with only its rim left.
 void drawHeart(Canvas& cv) {
-    heartAt(cv.cr(), cv.w() / 2, cv.h() / 2, cv.w() * 0.92, cv.h() * 0.9, cv.ink(), hex(0xdddddd));
+    cairo_t* cr = cv.cr();
+    const double cx = cv.w() / 2, cy = cv.h() / 2, w = cv.w() - 2 * cv.ink(), h = cv.h() - 2 * cv.ink();
+    const double ink = std::max(cv.ink(), cv.pxu(1.0));
+    heartPath(cr, cx, cy + h * 0.02, w, h * 0.96);
+    fillFlat(cr, kWhite);
+    strokeInk(cr, ink * 1.2);
+    heartPath(cr, cx, cy + h * 0.0, w * 0.62, h * 0.6);
+    fillFlat(cr, hex(0x999999));
+    cairo_new_path(cr);
+    ellipse(cr, cx - w * 0.2, cy - h * 0.2, std::max(w * 0.1, cv.pxu(1)), std::max(h * 0.08, cv.pxu(1)));
+    setCol(cr, kWhite);
+    cairo_fill(cr);
 }
 
 void drawQuestBox(Canvas& cv) {
@@ -351,16 +342,26 @@ void drawShopIcon(Canvas& cv, ShopIcon icon) {
         break;
     case ShopIcon::Twitter:
         drawCardBackground(cv, hex(0xaaddff), hex(0x2288cc));
-        birdAt(cr, cx - 0.6, cy, 2.8, kWhite);
+        bird(cr, cx - 0.6, cy, 2.8, kWhite, ink);
         coinAt(cr, cx + 1.6, cy + 0.6, 0.75, ink);
         break;
     case ShopIcon::Rate:
         drawCardBackground(cv, hex(0xddbbff), hex(0x663399));
+        // five stars in a row on one line, the middle one largest
         for (int i = 0; i < 5; ++i) {
-            const double x = cx + (i - 2) * 1.0, y = cy + (i % 2 ? 0.3 : -0.1);
-            starPath(cr, x, y, 0.55, 5, 0.45);
-            fillShaded(cr, hex(0xffdd22), y - 0.55, y + 0.55, 0.3);
+            const double r = i == 2 ? 0.62 : (i == 1 || i == 3 ? 0.52 : 0.44);
+            const double x = cx + (i - 2) * 1.05, y = cy + 0.2;
+            std::vector<Pt> pts;
+            for (int k = 0; k < 10; ++k) {
+                const double a = -M_PI / 2 + k * M_PI / 5, rr = k % 2 ? r * 0.48 : r;
+                pts.push_back({x + std::cos(a) * rr, y + std::sin(a) * rr});
+            }
+            roundedPoly(cr, pts, r * 0.08);
+            fillShaded(cr, hex(0xffdd22), y - r, y + r, 0.3);
             strokeInk(cr, ink * 0.8);
+            ellipse(cr, x - r * 0.18, y - r * 0.2, r * 0.14, r * 0.09);
+            setCol(cr, withAlpha(kWhite, 0.8));
+            cairo_fill(cr);
         }
         break;
     }

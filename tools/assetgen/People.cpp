@@ -9,9 +9,12 @@ namespace {
 struct Look {
     Col skin, hair, shirt, legs, shoes;
     double scale;   // kids are smaller
-    int hat;        // 0 none, 1 cap, 2 ponytail, 3 brimmed hat
+    int hat;        // 0 curls, 1 cap, 2 ponytail, 3 brimmed hat
     bool dress;
 };
+// what sets each apart besides colours: a print on the shirt, a moustache
+const bool kStripe[4] = {false, false, true, false};
+const bool kMoustache[4] = {false, false, false, true};
 
 const Look kLooks[4] = {
     {hex(0xffcc99), hex(0x553322), hex(0xee3333), hex(0x3355aa), hex(0x222222), 1.0, 1, false},
@@ -46,9 +49,10 @@ void drawPerson(Canvas& cv, int character, int frame) {
     const double swing2[2] = {0.38, -0.38};
     const double swing = frames == 4 ? swing4[frame] : swing2[frame];
     const double bob = std::abs(swing) < 0.01 ? 0.05 : 0.0;
-    // forearm angle of the waving arm (from straight down; pi is straight up)
-    const double wave4[4] = {2.75, 3.25, 2.75, 2.45};
-    const double wave2[2] = {2.5, 3.2};
+    // forearm angle of the waving arm (from straight down; pi is straight up):
+    // a wave from one side to the other and back, with the open hand
+    const double wave4[4] = {2.5, 2.85, 3.25, 2.85};
+    const double wave2[2] = {2.5, 3.25};
     const double wave = frames == 4 ? wave4[frame] : wave2[frame];
     const double ink = cv.ink();
 
@@ -57,7 +61,7 @@ void drawPerson(Canvas& cv, int character, int frame) {
     // a y-up frame with the feet on y = 0; forward (left on screen) is -x
     cairo_translate(cr, 0, cv.h());
     cairo_scale(cr, 1, -1);
-    const double s = lk.scale;
+    const double s = lk.scale * 0.92; // room above the head for the hats
     cairo_translate(cr, cv.w() / 2, 0.06);
     cairo_scale(cr, s, s);
 
@@ -92,10 +96,32 @@ void drawPerson(Canvas& cv, int character, int frame) {
         strokeInk(cr, ink * 0.7);
     }
 
-    // head
-    const double headY = shoulderY + 0.36, headR = 0.31;
+    if (kStripe[character]) { // a band across the shirt
+        cairo_rectangle(cr, -0.27, hipY + 0.3, 0.54, 0.12);
+        fillFlat(cr, kWhite);
+        cairo_new_path(cr);
+    } else if (!lk.dress) { // a collar
+        cairo_move_to(cr, -0.14, shoulderY + 0.03);
+        cairo_line_to(cr, 0.0, shoulderY - 0.12);
+        cairo_line_to(cr, 0.14, shoulderY + 0.03);
+        cairo_close_path(cr);
+        fillFlat(cr, snapped(lighten(lk.shirt, 0.45)));
+        strokeInk(cr, ink * 0.5);
+    }
+
+    // head: large, three-quarter view towards the street
+    const double headY = shoulderY + 0.4, headR = 0.37;
     if (lk.hat == 2) { // ponytail behind the head
-        ellipse(cr, 0.36, headY - 0.05, 0.14, 0.24);
+        ellipse(cr, 0.4, headY - 0.1, 0.15, 0.3);
+        fillFlat(cr, lk.hair);
+        strokeInk(cr, ink * 0.8);
+    }
+    if (lk.hat == 0) { // curls around the head
+        for (int k = 0; k < 7; ++k) {
+            const double a = 0.2 + k * 0.45;
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, std::cos(a) * headR * 0.95, headY + std::sin(a) * headR * 0.9, 0.14, 0, 2 * M_PI);
+        }
         fillFlat(cr, lk.hair);
         strokeInk(cr, ink * 0.8);
     }
@@ -103,51 +129,117 @@ void drawPerson(Canvas& cv, int character, int frame) {
     cairo_arc(cr, 0, headY, headR, 0, 2 * M_PI);
     fillShaded(cr, lk.skin, headY + headR, headY - headR, 0.15);
     strokeInk(cr, ink);
+    // an ear on the far side
+    ellipse(cr, headR * 0.85, headY - 0.02, 0.07, 0.1);
+    fillFlat(cr, darken(lk.skin, 0.1));
+    strokeInk(cr, ink * 0.6);
     // hair or hat
-    cairo_save(cr);
     switch (lk.hat) {
-    case 1: // cap with its visor pointing forward
+    case 1: // short hair under a cap with its visor forward
         cairo_new_sub_path(cr);
-        cairo_arc(cr, 0, headY + 0.02, headR + 0.02, 0, M_PI);
+        cairo_arc(cr, 0.05, headY + 0.02, headR + 0.02, -0.3, M_PI * 0.5);
+        cairo_close_path(cr);
+        fillFlat(cr, lk.hair);
+        cairo_new_path(cr);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 0, headY + 0.06, headR + 0.02, 0, M_PI);
         cairo_close_path(cr);
         fillFlat(cr, hex(0xdd2222));
         strokeInk(cr, ink * 0.8);
-        roundedRect(cr, -0.62, headY, 0.42, 0.08, 0.04);
+        roundedRect(cr, -0.7, headY + 0.04, 0.48, 0.09, 0.045);
         fillFlat(cr, hex(0xaa1111));
         strokeInk(cr, ink * 0.7);
         break;
-    case 3: // brimmed hat
-        roundedRect(cr, -0.45, headY + 0.12, 0.9, 0.09, 0.04);
+    case 3: // brimmed hat over grey hair
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 0.08, headY, headR + 0.02, -0.5, 0.9);
+        cairo_close_path(cr);
+        fillFlat(cr, lk.hair);
+        cairo_new_path(cr);
+        roundedRect(cr, -0.52, headY + 0.16, 1.04, 0.1, 0.05);
         fillFlat(cr, hex(0x664422));
         strokeInk(cr, ink * 0.7);
-        roundedRect(cr, -0.25, headY + 0.18, 0.5, 0.28, 0.08);
+        roundedRect(cr, -0.3, headY + 0.22, 0.6, 0.24, 0.1);
         fillFlat(cr, hex(0x775533));
         strokeInk(cr, ink * 0.7);
+        cairo_rectangle(cr, -0.3, headY + 0.24, 0.6, 0.06);
+        fillFlat(cr, hex(0xdd3333));
+        cairo_new_path(cr);
         break;
-    default:
+    case 2: // fringe swept to the back
         cairo_new_sub_path(cr);
-        cairo_arc(cr, 0.04, headY + 0.04, headR + 0.01, -0.6, M_PI - 0.25);
+        cairo_arc(cr, 0.04, headY + 0.04, headR + 0.02, -0.5, M_PI - 0.5);
         cairo_close_path(cr);
         fillFlat(cr, lk.hair);
         strokeInk(cr, ink * 0.8);
         break;
+    default: // curls on top
+        for (int k = 0; k < 4; ++k) {
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, -0.22 + k * 0.15, headY + headR * 0.8, 0.14, 0, 2 * M_PI);
+        }
+        fillFlat(cr, lk.hair);
+        strokeInk(cr, ink * 0.7);
+        break;
     }
-    cairo_restore(cr);
-    // eye and smile facing the walking direction
-    setCol(cr, kInk);
-    ellipse(cr, -0.16, headY + 0.02, 0.045, 0.06);
+    // the face: two eyes with a highlight, brows, cheeks, a mouth that opens
+    // as the wave reaches its top
+    const bool calling = wave > 3.0;
+    for (int e = 0; e < 2; ++e) {
+        const double ex = e == 0 ? -0.2 : 0.02, ey = headY + 0.02;
+        ellipse(cr, ex, ey, 0.065, 0.085);
+        setCol(cr, kInk);
+        cairo_fill(cr);
+        ellipse(cr, ex - 0.015, ey + 0.03, 0.022, 0.025);
+        setCol(cr, kWhite);
+        cairo_fill(cr);
+        cairo_set_line_width(cr, ink * 0.6);
+        setCol(cr, darken(lk.hair, 0.2));
+        cairo_move_to(cr, ex - 0.07, ey + 0.13);
+        cairo_line_to(cr, ex + 0.06, ey + 0.15);
+        cairo_stroke(cr);
+    }
+    ellipse(cr, -0.28, headY - 0.1, 0.06, 0.035);
+    ellipse(cr, 0.12, headY - 0.1, 0.06, 0.035);
+    setCol(cr, withAlpha(hex(0xff6666), 0.6));
     cairo_fill(cr);
-    cairo_set_line_width(cr, ink * 0.7);
-    cairo_arc(cr, -0.14, headY - 0.1, 0.09, M_PI * 1.1, M_PI * 1.7);
-    cairo_stroke(cr);
+    if (kMoustache[character]) {
+        roundedRect(cr, -0.2, headY - 0.13, 0.22, 0.06, 0.03);
+        fillFlat(cr, lk.hair);
+        strokeInk(cr, ink * 0.4);
+    }
+    if (calling) {
+        ellipse(cr, -0.09, headY - 0.19, 0.07, 0.06);
+        fillFlat(cr, hex(0x772222));
+        strokeInk(cr, ink * 0.5);
+    } else {
+        cairo_set_line_width(cr, ink * 0.7);
+        setCol(cr, kInk);
+        cairo_arc_negative(cr, -0.09, headY - 0.1, 0.09, -M_PI * 0.15, -M_PI * 0.85);
+        cairo_stroke(cr);
+    }
 
-    // the waving arm: upper arm out and up, the forearm swinging above it
+    // the waving arm: upper arm out and up, the forearm swinging above it,
+    // an open hand with a thumb
     const Pt elbow = limb(cr, 0.18, shoulderY - 0.06, 0.34, 2.15, armW, lk.shirt, ink);
-    const Pt hand = limb(cr, elbow.first, elbow.second, 0.36, wave, armW, lk.skin, ink);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, hand.first, hand.second, 0.12, 0, 2 * M_PI);
+    const Pt hand = limb(cr, elbow.first, elbow.second, 0.34, wave, armW, lk.skin, ink);
+    cairo_save(cr);
+    cairo_translate(cr, hand.first, hand.second);
+    cairo_rotate(cr, M_PI - wave);
+    roundedRect(cr, -0.11, -0.02, 0.22, 0.26, 0.09);
     fillFlat(cr, lk.skin);
     strokeInk(cr, ink * 0.7);
+    ellipse(cr, -0.14, 0.04, 0.05, 0.09);
+    fillFlat(cr, lk.skin);
+    strokeInk(cr, ink * 0.6);
+    cairo_set_line_width(cr, ink * 0.4);
+    setCol(cr, darken(lk.skin, 0.3));
+    for (int f = 0; f < 2; ++f) {
+        cairo_move_to(cr, -0.035 + f * 0.07, 0.24);
+        cairo_line_to(cr, -0.035 + f * 0.07, 0.14);
+    }
+    cairo_stroke(cr);
+    cairo_restore(cr);
     cairo_restore(cr);
 }
 
