@@ -33,6 +33,10 @@ constexpr double kRoadNear = 0.62;    // first asphalt row
 constexpr double kRoadFar = 4.60;     // last asphalt row
 constexpr double kFarPavement = 4.75; // far pavement begins
 constexpr double kFarPavementEnd = 5.85;
+// The lines painted on the asphalt, bottom to top: the near edge line, the
+// three lane dashes and the far edge line. Each lane's band lies between two
+// of them, centred on where the traffic and the player's wheels stand.
+constexpr double kLaneLines[5] = {0.67, 1.50, 2.50, 3.50, 4.42};
 } // namespace geo
 
 // Pixel sizes shared by the generator and the geometry test.

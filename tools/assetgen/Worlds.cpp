@@ -2,6 +2,7 @@
 // and the street, plus the grain texture and the worlds' shop pictures.
 // Layers that scroll wrap around: whatever leaves the right edge comes back at
 // the left, so two tiles side by side join without a seam.
+#include <array>
 #include <cmath>
 
 #include "tools/assetgen/Pictures.h"
@@ -189,19 +190,69 @@ void drawSky(Canvas& cv, int world) {
         verticalGradient(cr, 0, 0, W, H, {{0, hex(0x44aacc)}, {0.6, hex(0x99ddcc)}, {1, hex(0xffeebb)}});
         sun(cr, W * 0.22, H * 0.38, 2.0, hex(0xffffbb), hex(0xffeeaa));
     } else {
-        verticalGradient(cr, 0, 0, W, H, {{0, hex(0x330011)}, {0.5, hex(0xaa1111)}, {1, hex(0xff6622)}});
+        // a blood-red night: the sky in bands from near black to a burning
+        // horizon, twinkling stars high up, a crescent moon with craters and
+        // its halo, and long thin streaks of cloud
+        const std::vector<std::pair<double, Col>> stops = {
+            {0, hex(0x220011)}, {0.3, hex(0x661122)}, {0.6, hex(0xbb2211)}, {1, hex(0xff7722)}};
+        verticalGradient(cr, 0, 0, W, H, stops);
         Rng rng(77);
-        for (int i = 0; i < 60; ++i) {
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, rng.range(0, W), rng.range(0, H * 0.4), rng.range(0.04, 0.1), 0, 2 * M_PI);
+        for (int i = 0; i < 70; ++i) {
+            const double x = rng.range(0, W), y = rng.range(0, H * 0.45), r = rng.range(0.05, 0.11);
+            const bool bright = i % 7 == 0;
+            setCol(cr, bright ? hex(0xffffee) : withAlpha(hex(0xffccaa), y < H * 0.25 ? 0.9 : 0.6));
+            if (bright) { // a four-pointed twinkle
+                cairo_move_to(cr, x, y - r * 3.5);
+                cairo_line_to(cr, x + r * 0.7, y - r * 0.7);
+                cairo_line_to(cr, x + r * 3.5, y);
+                cairo_line_to(cr, x + r * 0.7, y + r * 0.7);
+                cairo_line_to(cr, x, y + r * 3.5);
+                cairo_line_to(cr, x - r * 0.7, y + r * 0.7);
+                cairo_line_to(cr, x - r * 3.5, y);
+                cairo_line_to(cr, x - r * 0.7, y - r * 0.7);
+                cairo_close_path(cr);
+            } else {
+                cairo_rectangle(cr, x - r, y - r, 2 * r, 2 * r);
+            }
+            cairo_fill(cr);
         }
-        setCol(cr, withAlpha(hex(0xffccaa), 0.8));
-        cairo_fill(cr);
-        sun(cr, W * 0.7, H * 0.35, 2.6, hex(0xffddcc), hex(0xff8866));
+        const double mx = W * 0.7, my = H * 0.33, mr = 2.3;
+        for (int i = 3; i >= 1; --i) { // halo in hard rings
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, mx, my, mr * (1 + i * 0.32), 0, 2 * M_PI);
+            setCol(cr, withAlpha(hex(0xff9977), 2.0 / 15));
+            cairo_fill(cr);
+        }
+        cairo_save(cr);
         cairo_new_sub_path(cr);
-        cairo_arc(cr, W * 0.7 + 0.9, H * 0.35 - 0.5, 2.1, 0, 2 * M_PI);
-        setCol(cr, withAlpha(hex(0xcc4433), 0.6));
+        cairo_arc(cr, mx, my, mr, 0, 2 * M_PI);
+        cairo_clip(cr);
+        setCol(cr, hex(0xffeedd));
+        cairo_paint(cr);
+        setCol(cr, hex(0xeeccbb));
+        for (const auto& c : {std::array<double, 3>{-0.9, 0.5, 0.45}, {-0.3, -0.9, 0.3}, {-1.2, -0.4, 0.25}}) {
+            ellipse(cr, mx + c[0], my + c[1], c[2], c[2] * 0.85);
+            cairo_fill(cr);
+        }
+        // the shadow that makes it a crescent, in the sky's own banded colours
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, mx + 1.1, my - 0.6, mr * 0.92, 0, 2 * M_PI);
+        cairo_pattern_t* shade = bandedPattern(0, H, stops);
+        cairo_set_source(cr, shade);
         cairo_fill(cr);
+        cairo_pattern_destroy(shade);
+        cairo_restore(cr);
+        // streaks of cloud, one across the moon
+        const double streaks[5][4] = {{0.45, 0.36, 0.5, 0.45}, {0.05, 0.55, 0.4, 0.6}, {0.55, 0.62, 0.45, 0.6},
+                                      {0.2, 0.74, 0.55, 0.75}, {0.7, 0.84, 0.4, 0.7}};
+        for (const auto& st : streaks) {
+            roundedRect(cr, W * st[0], H * st[1], W * st[2], st[3], st[3] / 2);
+            setCol(cr, hex(0x550f1a));
+            cairo_fill(cr);
+            roundedRect(cr, W * st[0] + 0.6, H * st[1] + st[3] * 0.55, W * st[2] * 0.7, st[3] * 0.35, st[3] * 0.2);
+            setCol(cr, hex(0x882222));
+            cairo_fill(cr);
+        }
     }
 }
 
@@ -392,7 +443,7 @@ void drawStreet(Canvas& cv, int world) {
     }
     cairo_fill(cr);
     // lane dashes between the four lanes; 10 dashes across the tile so it wraps
-    for (double y : {1.55, 2.55, 3.55}) {
+    for (double y : {geo::kLaneLines[1], geo::kLaneLines[2], geo::kLaneLines[3]}) {
         for (int i = 0; i < 10; ++i) {
             roundedRect(cr, i * W / 10 + 1.0, Y(y) - 0.06, W / 20, 0.12, 0.06);
         }
@@ -400,8 +451,8 @@ void drawStreet(Canvas& cv, int world) {
     setCol(cr, lk.dash);
     cairo_fill(cr);
     // solid edge lines along both kerbs
-    cairo_rectangle(cr, 0, Y(geo::kRoadNear + 0.2) - 0.05, W, 0.1);
-    cairo_rectangle(cr, 0, Y(geo::kRoadFar - 0.18) - 0.05, W, 0.1);
+    cairo_rectangle(cr, 0, Y(geo::kLaneLines[0]) - 0.05, W, 0.1);
+    cairo_rectangle(cr, 0, Y(geo::kLaneLines[4]) - 0.05, W, 0.1);
     setCol(cr, withAlpha(lk.edge, 0.85));
     cairo_fill(cr);
     // near pavement and kerb

@@ -9,6 +9,7 @@
 #include "tests/tools/assetgen/BuiltAssets.h"
 #include "tools/assetgen/AssetNames.h"
 #include "tools/assetgen/Geometry.h"
+#include "tools/assetgen/Pictures.h"
 
 using namespace assetgen;
 using namespace assettest;
@@ -214,6 +215,39 @@ TEST_P(Geometry, BackgroundsFitTheScreenAndTheStreetHoldsLanesAndPavements) {
         // the near city starts under the street's upper edge, and the far sky reaches the top
         EXPECT_LE(0.8 * hud + S, top) << dir;
         EXPECT_GE(1.2 * hud + S + frame(k, dir + "bg_sky2.png").h, k.height) << dir;
+    }
+}
+
+// Where the wheels touch the road: every vehicle's in the band painted for its
+// lane, at every lane and window width, the top lane included.
+TEST_P(Geometry, WheelsStandOnTheirLanesAsphalt) {
+    const SizeClass& k = c();
+    const std::vector<std::string> cars = playerCars();
+    for (int width : windowWidths(k)) {
+        const Layout l = layoutFor(k, width);
+        const double street = l.hud, laneUnits = k.lane / l.scale;
+        auto inBand = [&](double ground, int lane, const std::string& what) {
+            const double low = street + geo::kLaneLines[lane - 1] * laneUnits;
+            const double high = street + geo::kLaneLines[lane] * laneUnits;
+            // the lines are 0.1 lanes wide: wheels may touch their paint, and
+            // small windows truncate the lane to whole points
+            const double margin = -0.05 * laneUnits;
+            EXPECT_GE(ground, low + margin) << what << " in lane " << lane << " at " << width << ": on the line below";
+            EXPECT_LE(ground, high - margin) << what << " in lane " << lane << " at " << width << ": on the line above";
+        };
+        for (int lane = 1; lane <= 4; ++lane) {
+            // traffic pictures stand on their lower edge
+            inBand(kHudFactor * l.hud + lane * l.lane, lane, "traffic");
+            for (int i = 0; i < 4; ++i) {
+                const PlayerCarShape& s = playerCarShape(static_cast<PlayerCar>(i));
+                const double h = l.size(frame(k, cars[size_t(i)]).h);
+                for (int revived : {2, 1, 4}) {
+                    const double bottom = kHudFactor * l.hud + 1.1 * revived * l.lane + (lane - revived) * l.lane;
+                    const double wheel = bottom + std::min(s.rearY, s.frontY) * h - s.wheelDiameter / 2 * laneUnits;
+                    inBand(wheel, lane, cars[size_t(i)] + (revived != 2 ? " after a revive" : ""));
+                }
+            }
+        }
     }
 }
 
