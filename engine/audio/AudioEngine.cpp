@@ -319,6 +319,12 @@ bool AudioEngine::preloadEffect(const std::string& file)
     return m_impl->loadEffect(file);
 }
 
+bool AudioEngine::isEffectLoaded(const std::string& file) const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->effects.count(file) > 0 || m_impl->effectPaths.count(file) > 0;
+}
+
 void AudioEngine::unloadEffect(const std::string& file)
 {
     std::lock_guard lock(m_impl->mutex);
@@ -419,6 +425,12 @@ bool AudioEngine::preloadBackgroundMusic(const std::string& file)
     auto& d = *m_impl;
     d.ensureInit();
     return d.loadMusic(file) || d.music.count(file);
+}
+
+bool AudioEngine::isBackgroundMusicLoaded(const std::string& file) const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->music.count(file) > 0;
 }
 
 bool AudioEngine::playBackgroundMusic(const std::string& file, bool loop)

@@ -42,6 +42,8 @@ public:
 
     // Effects not preloaded are loaded on their first play.
     bool preloadEffect(const std::string& file);
+    // Whether a preload or play has loaded it (without a mixer: found it).
+    bool isEffectLoaded(const std::string& file) const;
     void unloadEffect(const std::string& file);
     // Plays once or looping. pitch other than 1 is not supported (logged once,
     // played at 1); pan -1 (left) to 1 (right); gain 0 to 1. Returns an id for
@@ -58,6 +60,7 @@ public:
     float getEffectsVolume() const;
 
     bool preloadBackgroundMusic(const std::string& file);
+    bool isBackgroundMusicLoaded(const std::string& file) const;
     // Starts from the beginning, looping by default; false when nothing plays.
     bool playBackgroundMusic(const std::string& file, bool loop = true);
     // Keeps the music loaded for the next play unless `releaseData`.

@@ -1,5 +1,6 @@
 #include "tests/support/GameFixture.h"
 
+#include "engine/audio/AudioEngine.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
@@ -52,6 +53,17 @@ TEST_F(BootScreenTest, LoadsStoredValuesSheetsAndSounds)
     Conf* conf = Conf::getInstance();
     EXPECT_NE(frames.getSpriteFrameByName(conf->playButton), nullptr);
     EXPECT_NE(frames.getSpriteFrameByName(conf->cars.at(0).picture), nullptr);
+    // Every frame of each sheet (a sheet loads whole or not at all).
+    for (const char* sheet : {"sprite.plist", "world1.plist", "world2.plist"})
+        EXPECT_TRUE(frames.isSpriteFramesWithFileLoaded(sheet)) << sheet;
+    // Every sound of the game and the music are ready before the first screen.
+    AudioEngine& audio = AudioEngine::getInstance();
+    for (const char* effect : {"audio/pass1.mp3", "audio/pass2.mp3", "audio/pass3.mp3", "audio/pass4.mp3",
+                               "audio/crash1.mp3", "audio/crash2.mp3", "audio/crash3.mp3", "audio/cash.mp3",
+                               "audio/carengine.mp3", "audio/fire.mp3"})
+        EXPECT_TRUE(audio.isEffectLoaded(effect)) << effect;
+    EXPECT_TRUE(audio.isBackgroundMusicLoaded("audio/music.mp3"));
+    EXPECT_TRUE(AudioEngine::getInstance().getRecords().empty()) << "preloading plays nothing";
     // Sheets are 16-bit; the logo, loaded before the switch, is not.
     EXPECT_EQ(Texture::getDefaultPixelFormat(), PixelFormat::RGBA4444);
     Texture* logo = TextureCache::getInstance().getTextureForKey("img/logo.png");

@@ -10,7 +10,10 @@
 #include "game/state/Clock.h"
 #include "game/state/Conf.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
+#include <sstream>
 
 using namespace engine;
 
@@ -178,3 +181,89 @@ TEST_F(MainScreenTest, BackKeyOnlyLogs)
     EXPECT_EQ(Director::getInstance().getSceneCount(), scenes);
     EXPECT_NE(runningLayer<MainScreen>(), nullptr);
 }
+
+// Every button's analytics event, category included: the categories differ
+// on purpose ("MainScene", "MainSceene", "MainScreen") and reports group by
+// them, so none may be "corrected".
+struct ButtonEventCase {
+    const char* name;
+    bool inSettings; // the button lies on the settings overlay
+    bool tutorialWatched;
+    engine::Node* (*button)(MainScreen*);
+    std::vector<std::string> events; // category|action|label, the first ones the tap sends
+};
+
+class MainScreenEventTest : public GameFixture, public ::testing::WithParamInterface<ButtonEventCase> {
+protected:
+    // The events of the analytics log, as category|action|label.
+    std::vector<std::string> events() const
+    {
+        std::vector<std::string> out;
+        std::istringstream lines(analytics());
+        for (std::string line; std::getline(lines, line);) {
+            const nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
+            if (entry.is_object() && entry.value("type", "") == "event")
+                out.push_back(entry.value("category", "") + "|" + entry.value("action", "") + "|" +
+                              entry.value("label", ""));
+        }
+        return out;
+    }
+};
+
+void PrintTo(const ButtonEventCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(MainScreenEventTest, SendsItsCategoryActionAndLabel)
+{
+    const ButtonEventCase& c = GetParam();
+    SettingsStore::getInstance().setBoolForKey("TutorialWatched", c.tutorialWatched);
+    launchToMainScreen();
+    auto* ms = runningLayer<MainScreen>();
+    ASSERT_NE(ms, nullptr);
+    if (c.inSettings) {
+        tapNode(ms->m_pSettingsItem);
+        ASSERT_TRUE(ms->isSettingsOpen());
+    }
+    ASSERT_NE(c.button(ms), nullptr);
+    const size_t before = events().size();
+    tapNode(c.button(ms));
+    // The button's own events come first (the screen it opens may add more).
+    const std::vector<std::string> after = events();
+    ASSERT_GE(after.size(), before + c.events.size());
+    EXPECT_EQ(std::vector<std::string>(after.begin() + static_cast<long>(before),
+                                       after.begin() + static_cast<long>(before + c.events.size())),
+              c.events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, MainScreenEventTest,
+    ::testing::Values(
+        ButtonEventCase{"PlayFirstTime", false, false, [](MainScreen* m) -> Node* { return m->m_pPlayItem; },
+                        {"MainScreen|button_press|leave settings", "MainScene|button_press|show_game_tutorial"}},
+        ButtonEventCase{"Play", false, true, [](MainScreen* m) -> Node* { return m->m_pPlayItem; },
+                        {"MainScreen|button_press|leave settings", "MainScene|button_press|play_game"}},
+        ButtonEventCase{"Shop", false, true, [](MainScreen* m) -> Node* { return m->m_pShopItem; },
+                        {"MainSceene|button_press|shop_enter"}},
+        ButtonEventCase{"DailyReward", false, true, [](MainScreen* m) -> Node* { return m->m_pDailyItem; },
+                        {"MainSceene|button_press|DailyGoodie"}},
+        ButtonEventCase{"GameService", false, true, [](MainScreen* m) -> Node* { return m->m_pGameServiceItem; },
+                        {"MainSceene|button_press|GooglePlay"}},
+        ButtonEventCase{"TwitterReward", false, true, [](MainScreen* m) -> Node* { return m->m_pTwitterRewardItem; },
+                        {"MainSceene|button_press|go_to_twitter_reward"}},
+        ButtonEventCase{"FacebookReward", false, true,
+                        [](MainScreen* m) -> Node* { return m->m_pFacebookRewardItem; },
+                        {"MainSceene|button_press|go_to_facebook_reward"}},
+        ButtonEventCase{"Settings", false, true, [](MainScreen* m) -> Node* { return m->m_pSettingsItem; },
+                        {"MainScreen|button_press|settings"}},
+        ButtonEventCase{"LeaveSettings", true, true, [](MainScreen* m) -> Node* { return m->m_pExitLabel; },
+                        {"MainScreen|button_press|leave settings"}},
+        ButtonEventCase{"SettingsTutorial", true, true, [](MainScreen* m) -> Node* { return m->m_pTutorialLabel; },
+                        {"MainScene|button_press|show_settings_tutorial"}},
+        ButtonEventCase{"MusicOff", true, true, [](MainScreen* m) -> Node* { return m->m_pMusicItem; },
+                        {"MainScene|button_press|music_dis"}},
+        ButtonEventCase{"EffectsOff", true, true, [](MainScreen* m) -> Node* { return m->m_pEffectsItem; },
+                        {"MainScene|button_press|effect_dis"}},
+        ButtonEventCase{"Twitter", true, true, [](MainScreen* m) -> Node* { return m->m_pTwitterItem; },
+                        {"MainSceene|button_press|go_to_twitter"}},
+        ButtonEventCase{"Facebook", true, true, [](MainScreen* m) -> Node* { return m->m_pFacebookItem; },
+                        {"MainSceene|button_press|go_to_facebook"}}),
+    [](const auto& info) { return std::string(info.param.name); });
