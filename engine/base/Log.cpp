@@ -1,5 +1,9 @@
 #include "engine/base/Log.h"
 
+#ifdef __ANDROID__
+#include <android/log.h>
+#endif
+
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -41,8 +45,19 @@ void vlog(LogLevel level, const char* fmt, va_list args)
         std::vsnprintf(big.data(), big.size(), fmt, args);
         line.assign(big.data(), static_cast<size_t>(n));
     }
+#ifdef __ANDROID__
+    // The system log, under the line's module ("main: ..." under "main").
+    const size_t colon = line.find(": ");
+    const std::string tag = colon != std::string::npos && colon <= 16 ? line.substr(0, colon) : "dravello";
+    const int priority = level == LogLevel::Debug  ? ANDROID_LOG_DEBUG
+                         : level == LogLevel::Info ? ANDROID_LOG_INFO
+                         : level == LogLevel::Warn ? ANDROID_LOG_WARN
+                                                   : ANDROID_LOG_ERROR;
+    __android_log_write(priority, tag.c_str(), line.c_str());
+#else
     if (!g_quiet)
         std::fprintf(stderr, "%s/dravello: %s\n", levelName(level), line.c_str());
+#endif
     if (g_sink)
         g_sink(level, line);
 }

@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include <atomic>
+
 namespace engine {
 
 static_assert(kKeyUp == SDLK_UP && kKeyDown == SDLK_DOWN && kKeyLeft == SDLK_LEFT && kKeyRight == SDLK_RIGHT &&
@@ -48,6 +50,12 @@ bool Backend::saveScreenshot(const std::string& path)
     return m_renderer->saveScreenshot(path);
 }
 
+namespace {
+std::atomic<uint64_t> g_framesDrawn{0};
+} // namespace
+
+uint64_t framesDrawn() { return g_framesDrawn.load(std::memory_order_relaxed); }
+
 int runApplication(Application& app, Backend& backend, const BackendConfig& config)
 {
     app.initGLContextAttrs();
@@ -83,6 +91,7 @@ int runApplication(Application& app, Backend& backend, const BackendConfig& conf
             continue;
         director.drawScene();
         backend.present();
+        g_framesDrawn.fetch_add(1, std::memory_order_relaxed);
         if (ran == 0)
             SDL_Delay(1); // without vsync, do not spin
     }

@@ -63,5 +63,8 @@ protected:
 // Runs the application until it ends: launch, then the fixed-step loop with
 // one draw per displayed frame.
 int runApplication(Application& app, Backend& backend, const BackendConfig& config);
+// Frames runApplication has drawn in this process; safe to read from any
+// thread (a host that watches the loop stop while the app is away).
+uint64_t framesDrawn();
 
 } // namespace engine

@@ -1,1 +1,0 @@
-// The library start hook lives with the game.
