@@ -269,8 +269,12 @@ void EventDispatcher::dispatchKey(bool pressed, KeyCode key)
     for (EventListener* l : orderedListeners(EventListener::Type::Keyboard)) {
         keep.emplace_back(l);
         auto* k = static_cast<EventListenerKeyboard*>(l);
+        if (!isLive(k))
+            continue;
+        if (k->onKeyTake && k->onKeyTake(key, pressed))
+            break;
         const auto& fn = pressed ? k->onKeyPressed : k->onKeyReleased;
-        if (isLive(k) && fn)
+        if (fn)
             fn(key);
     }
     --m_dispatching;

@@ -64,6 +64,9 @@ class EventListenerKeyboard : public EventListener {
 public:
     static RefPtr<EventListenerKeyboard> create();
     std::function<void(KeyCode)> onKeyPressed, onKeyReleased;
+    // Asked first, when set: answering true takes the key, and no listener
+    // after this one hears it (menu focus takes the keys it moves by).
+    std::function<bool(KeyCode key, bool pressed)> onKeyTake;
 
 private:
     EventListenerKeyboard() : EventListener(Type::Keyboard) {}

@@ -58,6 +58,44 @@ void TableView::onEnter()
     scheduleUpdate();
 }
 
+void TableView::scrollToCell(ssize_t idx)
+{
+    if (idx < 0 || idx >= m_count)
+        return;
+    const float view = getContentSize().height;
+    const float total = m_offsets.back();
+    const float top = cellTop(idx), bottom = cellTop(idx + 1); // from the list's start
+    float y = m_container->getPositionY();
+    if (m_fillOrder == VerticalFillOrder::TOP_DOWN) {
+        // The cell spans y + total - bottom .. y + total - top in the view.
+        if (y + total - top > view)
+            y = view - total + top;
+        if (y + total - bottom < 0)
+            y = bottom - total;
+    } else {
+        if (y + bottom > view)
+            y = view - bottom;
+        if (y + top < 0)
+            y = -top;
+    }
+    setContentOffset({0, y});
+}
+
+void TableView::pressCell(ssize_t idx)
+{
+    if (!m_touchEnabled || m_touchId != -1 || !isVisibleInTree())
+        return;
+    scrollToCell(idx);
+    TableViewCell* cell = cellAtIndex(idx);
+    if (!cell || !m_delegate)
+        return;
+    RefPtr<TableView> keep(this);
+    RefPtr<TableViewCell> keepCell(cell);
+    m_delegate->tableCellHighlight(this, cell);
+    m_delegate->tableCellUnhighlight(this, cell);
+    m_delegate->tableCellTouched(this, cell);
+}
+
 void TableView::onExit()
 {
     unhighlight();

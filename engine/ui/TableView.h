@@ -92,6 +92,11 @@ public:
     Vec2 getContentOffset() const;
     void setContentOffset(const Vec2& offset);
     Vec2 getMinContainerOffset() const;
+    // Scrolls as little as needed for the whole cell at an index to show.
+    void scrollToCell(ssize_t idx);
+    // A tap on the cell at an index, shown first (keys and gamepads press
+    // rows this way): the delegate hears what it hears from a tap.
+    void pressCell(ssize_t idx);
     Vec2 getMaxContainerOffset() const;
     // How far past an end a drag may pull the list, in design units (a quarter of the view by default).
     void setMaxOverscroll(float distance) { m_maxOverscroll = distance; }

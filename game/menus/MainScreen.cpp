@@ -306,6 +306,8 @@ bool MainScreen::init()
     keys->onKeyReleased = [](KeyCode) { log("MS key released"); };
     dispatcher.addEventListenerWithFixedPriority(keys.get(), 1, this);
 
+    addFocus();
+
     // 19. The game service and the screen view.
     GameSharing::initGameSharing();
     EasyTracker::sendView("MainScreen");
@@ -367,6 +369,8 @@ void MainScreen::menuPlayCallback(Node* sender)
     // Closes the overlay whether or not it was open.
     m_bSettingsOpen = true;
     menuSettingCallback(sender);
+    if (m_pFocus)
+        m_pFocus->setFocus(m_pPlayItem); // where a player coming back wants it
     Director& director = Director::getInstance();
     if (Conf::getInstance()->tutorialWatched) {
         EasyTracker::sendEvent("MainScene", "button_press", "play_game", 0);
@@ -396,6 +400,8 @@ void MainScreen::menuSettingCallback(Node*)
         show(m_pTutorialLabel, false);
         // Showing every child would bring back the text of a claimed offer.
         hideClaimedRewardLabels();
+        if (m_pFocus)
+            m_pFocus->setFocus(m_pSettingsItem);
         log("MS: leave settings");
     } else {
         log("MS: settings");
@@ -416,6 +422,11 @@ void MainScreen::menuSettingCallback(Node*)
             m_pSettingsMenu->resume();
             m_pSettingsMenu->setVisible(true);
         }
+        if (m_pFocus) {
+            m_pFocus->resume();
+            m_pFocus->setVisible(true);
+            m_pFocus->setFocus(m_pMusicItem);
+        }
     }
 }
 
@@ -430,13 +441,35 @@ void MainScreen::onTouchesBegan(const TouchList& touches)
             return;
         }
         if (m_pTutorialLabel && m_pTutorialLabel->getBoundingBox().containsPoint(p)) {
-            EasyTracker::sendEvent("MainScene", "button_press", "show_settings_tutorial", 0);
-            // In memory only: the stored value keeps the tutorial as watched.
-            Conf::getInstance()->tutorialWatched = false;
-            menuPlayCallback(this);
+            pressTutorialLabel();
             return;
         }
     }
+}
+
+void MainScreen::pressTutorialLabel()
+{
+    EasyTracker::sendEvent("MainScene", "button_press", "show_settings_tutorial", 0);
+    // In memory only: the stored value keeps the tutorial as watched.
+    Conf::getInstance()->tutorialWatched = false;
+    menuPlayCallback(this);
+}
+
+// Play first; then the buttons around it; the overlay's switches, social
+// buttons and texts show only while it is open.
+void MainScreen::addFocus()
+{
+    auto focus = Focus::create();
+    m_pFocus = focus.get();
+    addChild(focus, Conf::getInstance()->zOrder + 10);
+    for (MenuItem* item : std::initializer_list<MenuItem*>{
+             m_pPlayItem, m_pShopItem, m_pGameServiceItem, m_pAchievementsItem, m_pLeaderboardItem, m_pDailyItem,
+             m_pSettingsItem, m_pCarItem, m_pWorldItem, m_pTwitterRewardItem, m_pFacebookRewardItem, m_pMusicItem,
+             m_pEffectsItem, m_pFacebookItem, m_pTwitterItem})
+        m_pFocus->addMenuItem(item);
+    m_pFocus->addItem(m_pExitLabel, [this] { menuSettingCallback(this); });
+    m_pFocus->addItem(m_pTutorialLabel, [this] { pressTutorialLabel(); });
+    m_pFocus->setFocus(m_pPlayItem);
 }
 
 void MainScreen::menuMusicCallback(Node*)

@@ -3,6 +3,7 @@
 #include "engine/render/DrawNode.h"
 #include "engine/render/Label.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItem.h"
 
@@ -66,8 +67,13 @@ public:
     engine::MenuItemSprite* m_pTwitterRewardItem = nullptr;
     engine::MenuItemSprite* m_pFacebookItem = nullptr;
     engine::MenuItemSprite* m_pTwitterItem = nullptr;
+    // Keys and gamepads: the focused button.
+    engine::Focus* m_pFocus = nullptr;
 
 private:
+    void addFocus();
+    // The overlay's texts, answered by touches and the focus alike.
+    void pressTutorialLabel();
     void onTouchesBegan(const engine::TouchList& touches);
     void setSwitchLook(engine::MenuItemSprite* item, bool on, const std::string& onPicture,
                        const std::string& offPicture);

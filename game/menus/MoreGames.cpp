@@ -50,15 +50,12 @@ bool MoreGames::init()
             m_touchNow = t->getLocation();
     };
     touch->onTouchesEnded = [this](const TouchList&) {
-        if (isValidPage(m_nPage))
-            Conf::getInstance()->openURL(web::kMoreGamesStorePages[m_nPage]);
-        else
-            log("MG: no store page for page %d", m_nPage);
+        openStorePage();
         m_bTouching = false;
     };
     dispatcher.addEventListenerWithSceneGraphPriority(touch.get(), this);
     auto keys = EventListenerKeyboard::create();
-    keys->onKeyReleased = [](KeyCode) {};
+    keys->onKeyReleased = [this](KeyCode key) { onKeyReleased(key); };
     dispatcher.addEventListenerWithFixedPriority(keys.get(), 1, this);
     m_bTouching = false;
     m_touchStart = Vec2::ZERO;
@@ -67,6 +64,28 @@ bool MoreGames::init()
 }
 
 MoreGames::~MoreGames() { log("~MoreGames"); }
+
+void MoreGames::openStorePage() const
+{
+    if (isValidPage(m_nPage))
+        Conf::getInstance()->openURL(web::kMoreGamesStorePages[m_nPage]);
+    else
+        log("MG: no store page for page %d", m_nPage);
+}
+
+// The back key does nothing here, as on a touch screen.
+void MoreGames::onKeyReleased(KeyCode key)
+{
+    if (key == kKeyEnter || key == kKeySpace)
+        openStorePage();
+    else if (key == kKeyLeft) {
+        log("MS: swipe left");
+        swipeSceneLeft();
+    } else if (key == kKeyRight) {
+        log("MS: swipe right");
+        swipeSceneRight();
+    }
+}
 
 void MoreGames::loadBG()
 {

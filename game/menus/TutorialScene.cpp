@@ -8,6 +8,7 @@
 #include "engine/render/Label.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
+#include "engine/ui/Focus.h"
 #include "game/bridge/EasyTracker.h"
 #include "game/hud/HUD.h"
 #include "game/run/GameScene.h"
@@ -18,6 +19,20 @@
 #include "game/state/TextOutline.h"
 
 using namespace engine;
+
+namespace {
+void startRun()
+{
+    EasyTracker::sendEvent("TutorialScene", "button_press", "play_game", 0);
+    Conf* c = Conf::getInstance();
+    c->tutorialWatched = true;
+    c->setTutorialWatched();
+    if (auto run = GameScene::createScene())
+        Director::getInstance().replaceScene(run, TransitionType::CrossFade, 0.1f);
+    else
+        GameScene::showStartFailure(); // and the tutorial stays
+}
+} // namespace
 
 RefPtr<Scene> TutorialScene::createScene()
 {
@@ -51,17 +66,15 @@ bool TutorialScene::init()
     // 3. Any touch starts the run; keys only log.
     EventDispatcher& dispatcher = Director::getInstance().getEventDispatcher();
     auto touch = EventListenerTouchAllAtOnce::create();
-    touch->onTouchesBegan = [](const TouchList&) {
-        EasyTracker::sendEvent("TutorialScene", "button_press", "play_game", 0);
-        Conf* c = Conf::getInstance();
-        c->tutorialWatched = true;
-        c->setTutorialWatched();
-        if (auto run = GameScene::createScene())
-            Director::getInstance().replaceScene(run, TransitionType::CrossFade, 0.1f);
-        else
-            GameScene::showStartFailure(); // and the tutorial stays
-    };
+    touch->onTouchesBegan = [](const TouchList&) { startRun(); };
     dispatcher.addEventListenerWithSceneGraphPriority(touch.get(), this);
+    // Keys and gamepads: the whole screen is the one button (its outline lies off screen).
+    auto focus = Focus::create();
+    auto screen = Node::create();
+    screen->setContentSize(m_visibleSize);
+    focus->addItem(screen.get(), [] { startRun(); });
+    addChild(screen);
+    addChild(focus);
     auto keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [](KeyCode) { log("MS key released"); };
     dispatcher.addEventListenerWithFixedPriority(keys.get(), 1, this);

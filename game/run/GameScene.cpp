@@ -142,6 +142,7 @@ bool GameScene::init()
     addButtons();
     addOverlays();
     addHighscoreMarker();
+    addFocus();
 
     // 12. The engine starts.
     AudioEngine& audio = AudioEngine::getInstance();

@@ -15,6 +15,7 @@
 
 namespace engine {
 class DrawNode;
+class Focus;
 class Label;
 class Menu;
 class MenuItemSprite;
@@ -134,6 +135,7 @@ public:
     engine::Menu* getPauseMenu() const { return m_pPauseMenu; }
     engine::MenuItemSprite* getPauseItem() const { return m_pPauseItem; }
     engine::Menu* getShopMenu() const { return m_pShopMenu; }
+    engine::Focus* getFocus() const { return m_pFocus; }
     engine::DrawNode* getDimmer() const { return m_pDimmer; }
     engine::DrawNode* getCrashFlash() const { return m_pCrashFlash; }
     const PauseOverlay& getPauseOverlay() const { return m_pauseOverlay; }
@@ -202,6 +204,9 @@ private:
     void playEffect(const std::string& file);
     // One lane farther (+1, a tap on the left half or Up) or nearer (-1).
     void steer(int direction);
+    // Keys and gamepads on the overlays (the street has no focus: its keys steer).
+    void addFocus();
+    void focusOn(engine::Node* node);
 
     // --- road and car ---------------------------------------------------------------------
     ParallaxNodeExtras* m_pParallax = nullptr;
@@ -229,6 +234,7 @@ private:
     engine::Menu* m_pPauseMenu = nullptr;
     engine::MenuItemSprite* m_pPauseItem = nullptr;
     engine::Menu* m_pShopMenu = nullptr;
+    engine::Focus* m_pFocus = nullptr;
     engine::DrawNode* m_pDimmer = nullptr;
     engine::DrawNode* m_pCrashFlash = nullptr;
     // Their pieces lie on this layer, between the HUD and the pause button.

@@ -9,6 +9,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/Director.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/Menu.h"
 #include "game/hud/HUD.h"
 #include "game/state/Conf.h"
@@ -23,6 +24,9 @@ void GameScene::pauseChildren()
 {
     for (Node* child : getChildren())
         child->pause();
+    // The focus keeps following the overlays on the frozen street.
+    if (m_pFocus)
+        m_pFocus->resume();
 }
 
 void GameScene::resumeChildren()
@@ -67,6 +71,8 @@ void GameScene::revive()
     m_reviveQuestion.setCans(oil);
     // 5. A question that came due under the pause overlay waits beneath it.
     m_reviveQuestion.show(!m_bPaused);
+    if (!m_bPaused)
+        focusOn(m_reviveQuestion.m_pYes);
     m_bShowReviveScreen = true;
     log("GS !m_bShowReviveScreen");
 }
@@ -119,6 +125,11 @@ void GameScene::GameOver()
     if (m_pHud) {
         m_pHud->setVisible(true);
         m_pHud->resume();
+    }
+    // So must the focus, which takes the panel's keys.
+    if (m_pFocus) {
+        m_pFocus->setVisible(true);
+        m_pFocus->resume();
     }
     unscheduleUpdate();
     if (m_pDimmer)
@@ -185,6 +196,7 @@ void GameScene::prepareShop()
     if (m_pHud)
         m_pHud->updateShop();
     m_resultPanel.showExit();
+    focusOn(getExitLabel());
 }
 
 void GameScene::restartCallback(Node*)

@@ -6,6 +6,8 @@
 #include "engine/render/Label.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Sprite.h"
+#include "engine/ui/Focus.h"
+#include "engine/ui/Menu.h"
 #include "game/bridge/EasyTracker.h"
 #include "game/state/Conf.h"
 
@@ -68,6 +70,52 @@ void GameScene::steer(int direction)
 }
 
 void GameScene::onTouchesEnded(const TouchList&) {}
+
+// Each item presses as a tap on it does: through its overlay's press. Only
+// the overlays' items are in it (not the pause button), so on the street it
+// has nothing to show and Up and Down reach the run. The order is the one it
+// falls back on: the revive question's "Yes" first, then "Resume", then "Exit".
+void GameScene::addFocus()
+{
+    auto focus = Focus::create();
+    m_pFocus = focus.get();
+    addChild(focus, Conf::getInstance()->zOrder + 10);
+    using Revive = ReviveQuestion::Button;
+    using Pause = PauseOverlay::Button;
+    focus->addItem(m_reviveQuestion.m_pYes, [this] { m_reviveQuestion.press(Revive::Yes); });
+    focus->addItem(m_reviveQuestion.m_pNo, [this] { m_reviveQuestion.press(Revive::No); });
+    focus->addItem(m_pauseOverlay.m_pResumeLabel, [this] { m_pauseOverlay.press(Pause::Resume); });
+    // "Exit" is the pause overlay's and the result panel's.
+    focus->addItem(m_pauseOverlay.m_pExitLabel, [this] {
+        if (phase() == Phase::Paused)
+            m_pauseOverlay.press(Pause::Exit);
+        else if (phase() == Phase::ResultPanel)
+            m_resultPanel.press(ResultPanel::kExit);
+    });
+    // A switch stays focused as it flips between its two pictures.
+    for (Sprite* music : {m_pauseOverlay.m_pMusicOn, m_pauseOverlay.m_pMusicOff})
+        focus->addItem(music, [this] {
+            m_pauseOverlay.press(Pause::Music);
+            focusOn(Conf::getInstance()->musicOn ? m_pauseOverlay.m_pMusicOn : m_pauseOverlay.m_pMusicOff);
+        });
+    for (Sprite* effects : {m_pauseOverlay.m_pEffectsOn, m_pauseOverlay.m_pEffectsOff})
+        focus->addItem(effects, [this] {
+            m_pauseOverlay.press(Pause::Effects);
+            focusOn(Conf::getInstance()->effectsOn ? m_pauseOverlay.m_pEffectsOn : m_pauseOverlay.m_pEffectsOff);
+        });
+    for (int i = 0; i < ResultPanel::kItems; ++i)
+        focus->addItem(m_resultPanel.m_pShopIcons[static_cast<size_t>(i)], [this, i] {
+            if (phase() == Phase::ResultPanel)
+                m_resultPanel.press(i);
+        });
+    focus->addMenu(m_pShopMenu);
+}
+
+void GameScene::focusOn(Node* node)
+{
+    if (m_pFocus)
+        m_pFocus->setFocus(node);
+}
 
 // Up and Down steer as taps on the two halves do, on the street only; on an
 // overlay the menu focus has them. Every other key is a hardware key.

@@ -35,6 +35,7 @@ void GameScene::menuPauseCallback(Node*)
             m_reviveQuestion.show(false);
         // 4. Each switch in its stored state.
         m_pauseOverlay.open(conf->effectsOn, conf->musicOn);
+        focusOn(m_pauseOverlay.m_pResumeLabel);
         // 5.
         log("%s\n", TextureCache::getInstance().getCachedTextureInfo().c_str());
         log("GS: Paused");
@@ -48,6 +49,7 @@ void GameScene::menuPauseCallback(Node*)
     if (m_bShowReviveScreen) {
         // Back to the revive question: the street stays frozen until it is answered.
         m_reviveQuestion.show(true);
+        focusOn(m_reviveQuestion.m_pYes);
     } else {
         resumeChildren();
         setShown(m_pDimmer, false);

@@ -149,6 +149,13 @@ bool DailyGoodieScene::init()
     if (!conf->goodieTaken)
         showPopUp();
 
+    // Keys and gamepads: the popup's OK while it shows, then "Exit".
+    auto focus = Focus::create();
+    m_pFocus = focus.get();
+    focus->addItem(m_pYes, [this] { dismissPopUp(); });
+    focus->addItem(m_pExitLabel, [this] { menuExitCallback(this); });
+    addChild(focus, 10);
+
     // 14.
     EasyTracker::sendView("DailyGoodieScene");
     return true;

@@ -5,6 +5,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/input/EventListener.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Focus.h"
 #include "game/shop/RewardItem.h"
 
 #include <string>
@@ -48,6 +49,8 @@ public:
     engine::Sprite* getNo() const { return m_pNo; }
     engine::DrawNode* getVeil() const { return m_pVeil; }
 
+    engine::Focus* getFocus() const { return m_pFocus; }
+
 private:
     void onTouchesBegan(const engine::TouchList& touches);
 
@@ -57,6 +60,7 @@ private:
     int m_nCollectedBoxes = 0;
     std::vector<engine::Node*> m_boxes; // children of the layer
     engine::Label* m_pExitLabel = nullptr;
+    engine::Focus* m_pFocus = nullptr; // keys and gamepads: the popup's OK, then "Exit"
     engine::Sprite* m_pYes = nullptr;
     engine::Sprite* m_pNo = nullptr; // made but never shown
     engine::DrawNode* m_pVeil = nullptr;

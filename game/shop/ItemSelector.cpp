@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Director.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/MenuItem.h"
 #include "game/bridge/EasyTracker.h"
 #include "game/shop/ShopFrame.h"
@@ -81,6 +82,8 @@ void ItemSelector::ShowPage()
         log(LogLevel::Warn, "IS no page %d", m_nPage);
         break;
     }
+    if (!m_pFocus)
+        addFocus(nullptr); // no rows: "Exit" alone
 }
 
 void ItemSelector::setPlayer() { setPositions(setItem(Conf::getInstance()->cars)); }
@@ -147,12 +150,14 @@ void ItemSelector::setPositions(const std::vector<RefPtr<MenuItem>>& items)
 
     // 3. The chosen row goes up, the others take the row places in order.
     auto menu = Menu::create();
+    MenuItem* chosen = nullptr;
     size_t next = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         MenuItem* item = items[i].get();
         if (!item)
             continue;
         if (static_cast<int>(i) == selected) {
+            chosen = item;
             item->setPosition(raised);
             item->setScale(kRaisedScale);
         } else if (next < 3) {
@@ -169,6 +174,20 @@ void ItemSelector::setPositions(const std::vector<RefPtr<MenuItem>>& items)
     menu->setPosition(Vec2::ZERO);
     addChild(menu);
     m_pRowMenu = menu.get();
+    addFocus(chosen);
+}
+
+// The chosen row first; the popup's answers while it shows; "Exit".
+void ItemSelector::addFocus(MenuItem* first)
+{
+    auto focus = Focus::create();
+    m_pFocus = focus.get();
+    focus->addItem(m_pYes, [this] { goToShop(true); });
+    focus->addItem(m_pNo, [this] { goToShop(false); });
+    focus->addMenu(m_pRowMenu);
+    focus->addItem(m_pExitLabel, [this] { menuExitCallback(this); });
+    focus->setFocus(first);
+    addChild(focus, 10);
 }
 
 void ItemSelector::menuSelectCallback(Node*, int id)
@@ -216,6 +235,10 @@ bool ItemSelector::isPopupShown() const { return m_pVeil && m_pVeil->isVisible()
 void ItemSelector::showPopUp(int id)
 {
     setPopupVisible(true);
+    if (m_pFocus) {
+        m_pFocusBeforePopup = m_pFocus->getFocusedNode();
+        m_pFocus->setFocus(m_pYes);
+    }
     if (m_pPopupLabel)
         m_pPopupLabel->setString("You need to unlock the\n" + getName(id) + "\nin the store\n");
 }
@@ -224,6 +247,8 @@ void ItemSelector::goToShop(bool go)
 {
     if (!go) {
         setPopupVisible(false);
+        if (m_pFocus)
+            m_pFocus->setFocus(m_pFocusBeforePopup);
         return;
     }
     EasyTracker::sendEvent("ItemSeclector", "button_press", "shop_enter", 0);

@@ -5,6 +5,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/input/EventListener.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/Menu.h"
 #include "game/state/ShopItem.h"
 
@@ -44,7 +45,10 @@ public:
     engine::Sprite* getNo() const { return m_pNo; }
     engine::DrawNode* getVeil() const { return m_pVeil; }
 
+    engine::Focus* getFocus() const { return m_pFocus; }
+
 private:
+    void addFocus(engine::MenuItem* first);
     void onTouchesBegan(const engine::TouchList& touches);
     void setPopupVisible(bool visible);
     bool isPopupShown() const;
@@ -57,4 +61,6 @@ private:
     engine::DrawNode* m_pVeil = nullptr;
     engine::Label* m_pPopupLabel = nullptr;
     engine::Menu* m_pRowMenu = nullptr; // the page's rows; owned by the layer
+    engine::Focus* m_pFocus = nullptr;  // keys and gamepads
+    engine::Node* m_pFocusBeforePopup = nullptr;
 };

@@ -99,6 +99,26 @@ void ShopScene::ShowPage()
 
     // 3. Its page.
     m_pView->showPage(m_nPage);
+    addFocus();
+}
+
+// The first row's buy first; the popup's answers while it shows; the page
+// buttons and "Exit" along the bottom.
+void ShopScene::addFocus()
+{
+    if (!m_pFocus) {
+        auto focus = Focus::create();
+        m_pFocus = focus.get();
+        addChild(focus, 100);
+    }
+    m_pFocus->removeAllItems();
+    ShopView* view = m_pView;
+    m_pFocus->addItem(view->getYes(), [view] { view->buy(true); });
+    m_pFocus->addItem(view->getNo(), [view] { view->buy(false); });
+    m_pFocus->addList(view->getTable());
+    m_pFocus->addMenu(m_pPageButtons);
+    m_pFocus->addItem(m_pExitLabel, [this] { menuExitCallback(this); });
+    m_pFocus->setFocusOnRow(view->getTable(), 0);
 }
 
 void ShopScene::menuPageCallback(Node*, int page)

@@ -3,6 +3,7 @@
 #include "engine/render/Label.h"
 #include "engine/input/EventListener.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/Menu.h"
 
 class ShopView;
@@ -30,13 +31,16 @@ public:
     ShopView* getView() const { return m_pView; }
     engine::Label* getExitLabel() const { return m_pExitLabel; }
     engine::Menu* getPageButtons() const { return m_pPageButtons; }
+    engine::Focus* getFocus() const { return m_pFocus; }
 
 private:
     void onTouchesBegan(const engine::TouchList& touches);
+    void addFocus();
 
     engine::Size m_visibleSize;
     int m_nPage = 0;
     ShopView* m_pView = nullptr;
     engine::Label* m_pExitLabel = nullptr;
     engine::Menu* m_pPageButtons = nullptr;
+    engine::Focus* m_pFocus = nullptr; // keys and gamepads
 };
