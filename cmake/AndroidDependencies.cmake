@@ -1,0 +1,63 @@
+# The native libraries of an Android build, made from their sources, under the
+# target names the desktop build takes from pkg-config (PkgConfig::SDL2, ...),
+# so that the modules build unchanged. DRAVELLO_ANDROID_DEPS is the folder
+# that holds the source trees (android/README.md lists them). This file is not
+# run on the desktop; it has not been run with the NDK on these machines.
+set(DRAVELLO_ANDROID_DEPS "" CACHE PATH "Folder with the sources of the native libraries")
+set(deps "${DRAVELLO_ANDROID_DEPS}")
+foreach(tree IN ITEMS SDL2 SDL2_image SDL2_ttf SDL2_mixer sqlite pugixml Chipmunk2D json)
+  if(NOT IS_DIRECTORY "${deps}/${tree}")
+    message(FATAL_ERROR "No ${tree} sources in DRAVELLO_ANDROID_DEPS (\"${deps}\"); see android/README.md")
+  endif()
+endforeach()
+
+# SDL and its libraries as shared objects, loaded by SDL's activity before ours.
+set(BUILD_SHARED_LIBS ON)
+set(SDL_SHARED ON CACHE BOOL "" FORCE)
+set(SDL_STATIC OFF CACHE BOOL "" FORCE)
+set(SDL_TEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${deps}/SDL2 ${CMAKE_BINARY_DIR}/deps/SDL2)
+# Pictures are PNG only; fonts need FreeType; music and effects are MP3.
+set(SDL2IMAGE_VENDORED ON CACHE BOOL "" FORCE)
+set(SDL2IMAGE_SAMPLES OFF CACHE BOOL "" FORCE)
+foreach(format IN ITEMS AVIF JPG JXL TIF WEBP)
+  set(SDL2IMAGE_${format} OFF CACHE BOOL "" FORCE)
+endforeach()
+add_subdirectory(${deps}/SDL2_image ${CMAKE_BINARY_DIR}/deps/SDL2_image)
+set(SDL2TTF_VENDORED ON CACHE BOOL "" FORCE)
+set(SDL2TTF_SAMPLES OFF CACHE BOOL "" FORCE)
+set(SDL2TTF_HARFBUZZ OFF CACHE BOOL "" FORCE)
+add_subdirectory(${deps}/SDL2_ttf ${CMAKE_BINARY_DIR}/deps/SDL2_ttf)
+set(SDL2MIXER_VENDORED ON CACHE BOOL "" FORCE)
+set(SDL2MIXER_SAMPLES OFF CACHE BOOL "" FORCE)
+set(SDL2MIXER_MP3 ON CACHE BOOL "" FORCE)
+foreach(format IN ITEMS FLAC MOD MIDI OPUS VORBIS WAVPACK)
+  set(SDL2MIXER_${format} OFF CACHE BOOL "" FORCE)
+endforeach()
+add_subdirectory(${deps}/SDL2_mixer ${CMAKE_BINARY_DIR}/deps/SDL2_mixer)
+set(BUILD_SHARED_LIBS OFF)
+
+# The rest goes into libdravello itself.
+add_library(dravello_sqlite3 STATIC ${deps}/sqlite/sqlite3.c)
+target_include_directories(dravello_sqlite3 PUBLIC ${deps}/sqlite)
+add_subdirectory(${deps}/pugixml ${CMAKE_BINARY_DIR}/deps/pugixml)
+set(BUILD_DEMOS OFF CACHE BOOL "" FORCE)
+set(BUILD_SHARED OFF CACHE BOOL "" FORCE)
+set(BUILD_STATIC ON CACHE BOOL "" FORCE)
+set(INSTALL_STATIC OFF CACHE BOOL "" FORCE)
+add_subdirectory(${deps}/Chipmunk2D ${CMAKE_BINARY_DIR}/deps/Chipmunk2D)
+set(CHIPMUNK_INCLUDE_DIR ${deps}/Chipmunk2D/include CACHE PATH "" FORCE)
+set(CHIPMUNK_LIBRARY chipmunk_static CACHE STRING "" FORCE)
+set(JSON_BuildTests OFF CACHE BOOL "" FORCE)
+add_subdirectory(${deps}/json ${CMAKE_BINARY_DIR}/deps/json)
+
+function(dravello_android_target name target)
+  add_library(PkgConfig::${name} INTERFACE IMPORTED GLOBAL)
+  target_link_libraries(PkgConfig::${name} INTERFACE ${target})
+endfunction()
+dravello_android_target(SDL2 SDL2::SDL2)
+dravello_android_target(SDL2_IMAGE SDL2_image::SDL2_image)
+dravello_android_target(SDL2_TTF SDL2_ttf::SDL2_ttf)
+dravello_android_target(SDL2_MIXER SDL2_mixer::SDL2_mixer)
+dravello_android_target(SQLITE3 dravello_sqlite3)
+dravello_android_target(PUGIXML pugixml::pugixml)
