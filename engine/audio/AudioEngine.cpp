@@ -7,6 +7,8 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -83,6 +85,7 @@ struct AudioEngine::Impl {
 
     std::deque<AudioRecord> records;
     Limiter limiter; // used by the mixer's thread only
+    std::atomic<std::uint64_t> mixedFrames{0}; // written by the mixer's thread
     int deviceChannels = 2;
     SDL_AudioFormat deviceFormat = AUDIO_F32SYS;
 
@@ -116,11 +119,14 @@ bool AudioEngine::Impl::openMixer()
     int frequency = 0;
     Mix_QuerySpec(&frequency, &deviceFormat, &deviceChannels);
     limiter.reset();
+    mixedFrames = 0;
     Mix_SetPostMix(
         [](void* self, Uint8* stream, int bytes) {
             auto* d = static_cast<Impl*>(self);
             if (d->deviceFormat == AUDIO_F32SYS)
                 d->limiter.run(reinterpret_cast<float*>(stream), bytes / int(sizeof(float)), d->deviceChannels);
+            const int frameBytes = SDL_AUDIO_BITSIZE(d->deviceFormat) / 8 * std::max(d->deviceChannels, 1);
+            d->mixedFrames += static_cast<std::uint64_t>(bytes / frameBytes);
         },
         this);
     return true;
@@ -310,6 +316,11 @@ bool AudioEngine::isAudible() const
 {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->audible;
+}
+
+std::uint64_t AudioEngine::mixedFrames() const
+{
+    return m_impl->mixedFrames.load();
 }
 
 bool AudioEngine::preloadEffect(const std::string& file)

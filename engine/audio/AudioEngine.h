@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     bool isInitialized() const;
     // True when sound reaches a real device; false for the dummy device and None.
     bool isAudible() const;
+    // Sample frames mixed since the device opened: where a recording of the
+    // output stands now.
+    std::uint64_t mixedFrames() const;
 
     // Effects not preloaded are loaded on their first play.
     bool preloadEffect(const std::string& file);

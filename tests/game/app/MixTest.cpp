@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -40,8 +41,6 @@ protected:
         ::setenv("SDL_DISKAUDIOFILE", m_file.c_str(), 1);
         ASSERT_TRUE(AudioEngine::getInstance().init(AudioOutput::Device));
         ASSERT_TRUE(AudioEngine::getInstance().isAudible()) << "SDL's disk audio driver did not open";
-        m_start = Clock::now();
-        m_frameClock = m_start;
     }
     void TearDown() override
     {
@@ -51,13 +50,18 @@ protected:
         GameFixture::TearDown();
     }
 
-    // Frames at the display's pace, so that the recording follows the game.
+    // Frames at the pace of the mixer, so that the recording follows the game
+    // however busy the machine is: each frame waits until the mixer has made
+    // its 1/60 s of sound (up to a second, so a stalled driver cannot hang it).
     void play(int frames)
     {
         for (int i = 0; i < frames; ++i) {
             step(1);
-            m_frameClock += std::chrono::microseconds(16667);
-            std::this_thread::sleep_until(m_frameClock);
+            ++m_frames;
+            const std::uint64_t due = m_frames * kRate / 60;
+            const auto giveUp = Clock::now() + std::chrono::seconds(1);
+            while (AudioEngine::getInstance().mixedFrames() < due && Clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     template <class Pred>
@@ -67,8 +71,8 @@ protected:
             play(1);
         return done();
     }
-    // Seconds since the device opened, which is where the recording starts.
-    double now() const { return std::chrono::duration<double>(Clock::now() - m_start).count(); }
+    // Where the recording stands, in seconds: what the mixer has made so far.
+    double now() const { return double(AudioEngine::getInstance().mixedFrames()) / kRate; }
 
     // The run's next contact on the car, placed as the street would bring it.
     void onCar(GameScene* run, Sprite* other, float lanes)
@@ -114,7 +118,7 @@ protected:
     }
 
     std::string m_file;
-    Clock::time_point m_start, m_frameClock;
+    std::uint64_t m_frames = 0;
 };
 
 TEST_F(MixTest, CrashesSalesAndWhooshesOverTheMusicStayAtOrBelowMinusOneDbfsAndAreHeard)
@@ -169,14 +173,9 @@ TEST_F(MixTest, CrashesSalesAndWhooshesOverTheMusicStayAtOrBelowMinusOneDbfsAndA
     EXPECT_LE(run->getLives(), 9u);
     EXPECT_GE(run->getPizzas(), 3u);
     AudioEngine::getInstance().end(); // closes the file
-    const double wallSeconds = now();
 
     const std::vector<float> s = recording();
     ASSERT_GT(s.size(), static_cast<size_t>(kRate * 2 * 10)) << "recorded too little";
-    // A busy machine may run the driver's thread a little behind the clock:
-    // times of the game are mapped onto the recording in proportion.
-    const double scale = double(s.size() / 2) / kRate / wallSeconds;
-    EXPECT_GT(scale, 0.8) << "the recording fell far behind the game";
     float peak = 0;
     size_t peakAt = 0;
     for (size_t i = 0; i < s.size(); ++i)
@@ -188,13 +187,13 @@ TEST_F(MixTest, CrashesSalesAndWhooshesOverTheMusicStayAtOrBelowMinusOneDbfsAndA
     // The music is there, under everything the run adds.
     double bed = 0;
     int windows = 0;
-    for (double at = musicFrom * scale; at + 0.3 <= musicTo * scale; at += 0.3, ++windows)
+    for (double at = musicFrom; at + 0.3 <= musicTo; at += 0.3, ++windows)
         bed += windowRms(s, at) * windowRms(s, at);
     ASSERT_GT(windows, 0);
     bed = std::sqrt(bed / windows);
     EXPECT_GT(decibels(bed), -36.0) << "the music is hardly there";
     for (const Event& e : events) {
-        const double rise = decibels(loudest(s, e.at * scale - 0.2, e.at * scale + 1.0)) - decibels(bed);
+        const double rise = decibels(loudest(s, e.at - 0.1, e.at + 1.0)) - decibels(bed);
         std::printf("mix: %s at %.2f s: %.1f dB over the music (%.1f dBFS RMS)\n", e.what, e.at, rise, decibels(bed));
         EXPECT_GE(rise, 6.0) << e.what << " at " << e.at << " s is lost in the music";
     }
