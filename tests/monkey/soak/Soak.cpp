@@ -323,8 +323,9 @@ int main(int argc, char** argv)
     // says nothing about growth.
     if (done < 20) {
         std::printf("too few runs to judge the memory (20 or more are needed)\n");
-    } else if (std::labs(growth) > o.memorySlackKiB) {
-        std::fprintf(stderr, "dravello_soak: resident memory changed by %ld KiB between run %d and the end\n", growth,
+    } else if (growth > o.memorySlackKiB) {
+        // Only growth says leak: memory handed back to the system is no fault.
+        std::fprintf(stderr, "dravello_soak: resident memory grew by %ld KiB between run %d and the end\n", growth,
                      o.memoryFrom);
         return 1;
     }
