@@ -29,6 +29,9 @@ public:
     void drawSolidPoly(const Vec2* points, size_t count, const Color4F& color);
     void drawTriangle(const Vec2& p1, const Vec2& p2, const Vec2& p3, const Color4F& color);
     void clear();
+    // The shapes' corners in node space with their colours, in the order
+    // drawn (a rectangle is its four corners).
+    const std::vector<Vertex>& getVertices() const { return m_vertices; }
 
     void setBlendFunc(const BlendFunc& blend) { m_blend = blend; }
     const BlendFunc& getBlendFunc() const { return m_blend; }

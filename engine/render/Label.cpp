@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -103,6 +104,31 @@ SDL_Surface* blankSurface(int w, int h)
     return s;
 }
 
+// The rows of a line (from its top) that its glyphs ink: from the highest
+// glyph's top to the lowest one's bottom. Characters without metrics count as
+// the font's whole height.
+std::pair<int, int> glyphRows(TTF_Font* font, const std::string& line)
+{
+    const int ascent = TTF_FontAscent(font);
+    int top = 0, bottom = 0;
+    bool any = false;
+    for (unsigned char c : line) {
+        if (c == ' ' || c == '\t')
+            continue;
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        if (c >= 0x80 || TTF_GlyphMetrics32(font, c, &minx, &maxx, &miny, &maxy, &advance) != 0) {
+            miny = TTF_FontDescent(font);
+            maxy = ascent;
+        }
+        if (maxy <= miny)
+            continue;
+        top = any ? std::min(top, ascent - maxy) : ascent - maxy;
+        bottom = any ? std::max(bottom, ascent - miny) : ascent - miny;
+        any = true;
+    }
+    return {top, bottom};
+}
+
 } // namespace
 
 void Label::render()
@@ -181,9 +207,14 @@ void Label::render()
         SDL_Rect at{x, y, glyphs->w, glyphs->h};
         SDL_BlitSurface(glyphs, nullptr, canvas, &at);
         SDL_FreeSurface(glyphs);
-        // The ink, in surface rows from the top, kept inside the clip.
-        const float y0 = std::max(0.f, static_cast<float>(y));
-        const float y1 = std::min(static_cast<float>(texH), static_cast<float>(y + rowHeight));
+        // The glyphs' ink, in surface rows from the top, kept inside the clip.
+        auto [inkTop, inkBottom] = glyphRows(font, part);
+        if (inkBottom <= inkTop)
+            continue;
+        const float y0 = std::max(0.f, static_cast<float>(y + inkTop));
+        const float y1 = std::min(static_cast<float>(texH), static_cast<float>(y + inkBottom));
+        if (y1 <= y0)
+            continue;
         const float x0 = static_cast<float>(x), x1 = x0 + line.width;
         if (anyInk) {
             const float minX = std::min(ink.getMinX(), x0), minY = std::min(ink.getMinY(), y0);

@@ -55,8 +55,9 @@ public:
     int getLineCount() const { return m_lineCount; }
     // Height of one line of this font in design units.
     float getLineHeight() const;
-    // Where the lines that hold text lie, in node space (empty lines and the
-    // rest of the box excluded); empty while there is no text.
+    // Where the glyphs lie, in node space: across each line that holds text,
+    // from its highest glyph's top to its lowest one's bottom (empty lines and
+    // the rest of the box excluded); empty while there is no text.
     const Rect& getTextBounds() const { return m_inkRect; }
     // A rim of `width` design units around the glyphs, drawn under them so the
     // text reads on any ground; it changes neither size nor place. 0: none.

@@ -5,6 +5,7 @@
 #include "engine/render/DrawNode.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
+#include "game/hud/ScreenFit.h"
 #include "game/state/Conf.h"
 #include "game/state/TextOutline.h"
 
@@ -291,14 +292,16 @@ void HUD::GameOver(const std::string& title, const std::string& firstText, const
     const int z = c.zOrder + 1;
 
     // 1. Title, centred above the panel.
-    if (RefPtr<Label> head = hudLabel(title, c.titleFont, halfFont(), TextHAlignment::CENTER, Vec2(0, 0))) {
+    RefPtr<Label> head = hudLabel(title, c.titleFont, halfFont(), TextHAlignment::CENTER, Vec2(0, 0));
+    if (head) {
         const Size s = head->getContentSize();
         head->setPosition(W / 2 - s.width / 2, H / 6 + 3.5f * u() + 2 * s.height);
         addChild(head.get(), z);
     }
 
     // 2. Coins summary, on top of the total as it stands now.
-    if (RefPtr<Label> first = hudLabel(firstText, c.titleFont, quarterFont(), TextHAlignment::LEFT, Vec2(0, 0))) {
+    RefPtr<Label> first = hudLabel(firstText, c.titleFont, quarterFont(), TextHAlignment::LEFT, Vec2(0, 0));
+    if (first) {
         const float totalHeight = m_pTotalLabel ? m_pTotalLabel->getContentSize().height : 0.f;
         first->setPosition(W / 2 - u(), H / 6 + 3 * u() + totalHeight);
         addChild(first.get(), z);
@@ -320,8 +323,15 @@ void HUD::GameOver(const std::string& title, const std::string& firstText, const
             Sequence::create({FadeIn::create(0.2f), FadeOut::create(0.2f), FadeIn::create(0.2f)}));
 
     // 5. Distance and high-score lines.
-    if (RefPtr<Label> second = hudLabel(secondText, c.titleFont, quarterFont(), TextHAlignment::LEFT, Vec2(0, 0))) {
+    RefPtr<Label> second = hudLabel(secondText, c.titleFont, quarterFont(), TextHAlignment::LEFT, Vec2(0, 0));
+    if (second) {
         second->setPosition(W / 2 - u(), H / 6 + 4 * u());
         addChild(second.get(), z);
     }
+
+    // The formulas rest the title on the distance line: it keeps u/8 clear of
+    // it. On screens wider than about 19:9 the title would leave the top: the
+    // panel's texts come down together.
+    screenfit::keepAbove(head.get(), second.get(), u() / 8);
+    screenfit::keepBelowTop({head.get(), first.get(), second.get(), m_pTotalLabel}, H, u() / 8);
 }

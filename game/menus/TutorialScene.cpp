@@ -18,6 +18,8 @@
 #include "game/state/Conf.h"
 #include "game/state/TextOutline.h"
 
+#include <algorithm>
+
 using namespace engine;
 
 namespace {
@@ -218,8 +220,15 @@ void TutorialScene::showTutorialPopUp2()
     Conf* conf = Conf::getInstance();
     const float u = static_cast<float>(conf->hud);
     const float W = m_visibleSize.width, H = m_visibleSize.height;
-    addCaption("Sell Pizza to People to make money!", 0.2f * u, true,
-               [=](Size) { return Vec2(W / 2 - 3 * u, H / 6 + 1.5f * u); });
+    // On screens wider than about 20:9 the formula reaches into the middle
+    // line where "Tap to start Game" comes: the caption stays u/8 below it.
+    float lastLine = 0;
+    if (RefPtr<Label> probe = Label::createWithTTF("Tap to start Game", conf->textFont, static_cast<float>(conf->hud / 4)))
+        lastLine = probe->getContentSize().height;
+    addCaption("Sell Pizza to People to make money!", 0.2f * u, true, [=](Size s) {
+        const float below = H / 2 - lastLine / 2 - u / 8 - s.height;
+        return Vec2(W / 2 - 3 * u, std::min(H / 6 + 1.5f * u, below));
+    });
     log("TS charact");
     Vec2 p0 = carPosition();
     if (m_pFactory)

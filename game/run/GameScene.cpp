@@ -22,6 +22,7 @@
 #include "game/street/ObjectCreator.h"
 #include "game/street/ParallaxNodeExtras.h"
 #include "game/street/PlayerCar.h"
+#include "game/run/ParticleScale.h"
 #include "game/state/Conf.h"
 #include "game/state/TextOutline.h"
 
@@ -199,7 +200,7 @@ bool GameScene::preLoader()
         m_pSmoke = smoke.get();
         m_pSmoke->setPosition(rest - Vec2(car.width / 4, car.height / 4));
         m_pSmoke->setVisible(false);
-        m_pSmoke->setScale(0.6f / conf->scale);
+        m_pSmoke->setScale(particleScale(0.6f));
         m_pSmoke->setGravity(Vec2(-25, 0));
         addChild(smoke, 5);
     }
@@ -210,7 +211,7 @@ bool GameScene::preLoader()
         m_pFire->setPosition(rest.x + car.width / 3, rest.y - car.height / 4);
         m_pFire->setStartSize(5 * lane / conf->scale);
         m_pFire->setEndSize(0.5f * lane / conf->scale);
-        m_pFire->setScale(1 / conf->scale);
+        m_pFire->setScale(particleScale(1));
         m_pFire->setStartColor(Color4F(0, 0, 1, 1));
         m_pFire->setEndColor(Color4F(1, 1, 1, 1));
         m_pFire->setGravity(Vec2(-90, 0));

@@ -12,6 +12,7 @@
 #include "engine/ui/Focus.h"
 #include "engine/ui/Menu.h"
 #include "game/hud/HUD.h"
+#include "game/run/ParticleScale.h"
 #include "game/state/Conf.h"
 
 using namespace engine;
@@ -154,7 +155,7 @@ void GameScene::prepareShop()
         const Size car = m_pPlayer->getContentSize();
         if (RefPtr<ParticleSystem> fire = ParticleSystem::createFire()) {
             fire->setPosition(m_pPlayer->getPosition() - Vec2(car.width / 4, car.height / 4));
-            fire->setScale(1 / conf->scale);
+            fire->setScale(particleScale(1));
             addChild(fire, m_pPlayer->getLocalZOrder() + 1);
         }
         if (m_pShopMenu) {

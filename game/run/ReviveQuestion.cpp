@@ -2,6 +2,7 @@
 
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
+#include "game/hud/ScreenFit.h"
 #include "game/run/OverlayParts.h"
 #include "game/state/Conf.h"
 
@@ -53,6 +54,12 @@ void ReviveQuestion::setCans(uint32_t cans)
                              " can(s) of Motoroil left");
     m_pReviveInfo->setPosition(m_visibleSize.width / 2 - m_pReviveInfo->getContentSize().width / 2,
                                infoY(m_visibleSize));
+    // On screens wider than about 19:9 "Revive ?" would leave the top: the
+    // title and the question come down together.
+    if (m_pReviveLabel)
+        m_pReviveLabel->setPositionY(m_pReviveInfo->getPositionY() + 2 * m_pReviveLabel->getContentSize().height);
+    screenfit::keepBelowTop({m_pReviveLabel, m_pReviveInfo}, m_visibleSize.height,
+                            static_cast<float>(Conf::getInstance()->hud) / 8);
 }
 
 void ReviveQuestion::show(bool on)

@@ -134,6 +134,7 @@ bool DailyGoodieScene::init()
     const int collected = std::clamp(takenToday ? conf->goodieNr : conf->goodieNr + 1, 0, kBoardDays);
     for (int day = 1; day <= kBoardDays; ++day)
         DrawRectangle(day <= collected);
+    fitBoard();
 
     // 12. The explanation in a narrow column at the right edge.
     if (auto text = Label::createWithTTF(
@@ -241,6 +242,30 @@ void DailyGoodieScene::DrawRectangle(bool collected)
         day->setPosition(t.width, s - 0.7f * t.height);
         box->addChild(day, 3);
     }
+}
+
+// The board's formula reaches 5s - h/2 above the bottom: on phones wider than
+// about 16:9 its top rows would lie off the screen. There the board is scaled
+// as a whole about the centre the formula gives it, so that all 28 boxes lie
+// inside the screen with a margin; where it fits it stays exactly as placed.
+void DailyGoodieScene::fitBoard()
+{
+    const float h = static_cast<float>(Conf::getInstance()->hud);
+    const float s = static_cast<float>(static_cast<int>(h * 1.5f));
+    const float W = m_visibleSize.width, H = m_visibleSize.height;
+    const float left = 0, right = kDaysPerRow * s, bottom = s - h / 2, top = 5 * s - h / 2;
+    if (s <= 0 || (left >= 0 && bottom >= 0 && right <= W && top <= H))
+        return;
+    const Vec2 centre((left + right) / 2, (bottom + top) / 2);
+    const float margin = h / 8;
+    const float roomX = std::min(centre.x, W - centre.x) - margin;
+    const float roomY = std::min(centre.y, H - centre.y) - margin;
+    const float k = std::clamp(std::min(roomX / ((right - left) / 2), roomY / ((top - bottom) / 2)), 0.1f, 1.f);
+    for (Node* box : m_boxes) {
+        box->setPosition(centre + (box->getPosition() - centre) * k);
+        box->setScale(k);
+    }
+    log("dgs: board scaled by %.3f to fit %.0fx%.0f", k, W, H);
 }
 
 void DailyGoodieScene::showPopUp()

@@ -29,6 +29,8 @@ public:
     bool checkYesterdayTaken();
     // Draws the next day's box, as collected or still to come.
     void DrawRectangle(bool collected);
+    // Scales the board about its centre where it would run off the screen.
+    void fitBoard();
     // Grants today's reward and says so.
     void showPopUp();
     // Grants the reward of row Conf::goodieNr; returns its text.

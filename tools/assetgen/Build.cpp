@@ -25,6 +25,10 @@ Image renderPicture(const PictureJob& job, bool reduce) {
     Image img;
     if (job.raw) {
         img = job.raw(job.width, job.height);
+    } else if (job.drawnHeight > 0 && job.drawnHeight < job.height) {
+        Canvas cv(job.width, job.drawnHeight, job.unit);
+        job.draw(cv);
+        img = raisedTop(cv.image(), job.height, job.continueTop);
     } else {
         Canvas cv(job.width, job.height, job.unit);
         job.draw(cv);

@@ -6,9 +6,9 @@ namespace assetgen {
 
 const std::vector<SizeClass>& sizeClasses() {
     static const std::vector<SizeClass> classes = {
-        {"SD", "img/SD", 400, 240, 8, 32},
-        {"HD", "img/HD", 800, 480, 16, 64},
-        {"HDR", "img/HDR", 1600, 960, 32, 128},
+        {"SD", "img/SD", 400, 240, 300, 8, 32},
+        {"HD", "img/HD", 800, 480, 600, 16, 64},
+        {"HDR", "img/HDR", 1600, 960, 1200, 32, 128},
     };
     return classes;
 }
@@ -32,9 +32,9 @@ double streetOffset(const SizeClass& c, int world) {
     return world == 1 ? h / 2.0 : h;
 }
 
-int farSkyHeight(const SizeClass& c, int world) {
+int farSkyHeight(const SizeClass& c, int world, bool toTallest) {
     const double bottom = 1.2 * c.hud + streetOffset(c, world);
-    return static_cast<int>(std::ceil(c.height - bottom));
+    return static_cast<int>(std::ceil((toTallest ? c.tallest : c.height) - bottom));
 }
 
 } // namespace assetgen

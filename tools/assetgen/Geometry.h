@@ -10,7 +10,8 @@ struct SizeClass {
     std::string name;   // "SD", "HD", "HDR"
     std::string folder; // "img/SD" ...
     int width;          // class width in pixels (400, 800, 1600)
-    int height;         // class height in pixels (240, 480, 960)
+    int height;         // class height in pixels (240, 480, 960): a 5:3 screen
+    int tallest;        // height of the tallest screen shape, 4:3 (300, 600, 1200)
     int lane;           // lane spacing in pixels (8, 16, 32)
     int hud;            // HUD bar height in pixels (32, 64, 128)
 };
@@ -49,7 +50,9 @@ int streetHeight(const SizeClass& c);
 int cityHeight(const SizeClass& c);
 // Street offset S of a world: the whole street height, or half of it in world 1.
 double streetOffset(const SizeClass& c, int world);
-// The far sky layer reaches from its lower edge (1.2 hud + S) to the top of the screen.
-int farSkyHeight(const SizeClass& c, int world);
+// The far sky layer reaches from its lower edge (1.2 hud + S) to the top of the
+// screen: of a 5:3 screen (`toTallest` false, the part the game was drawn for)
+// or of the tallest screen.
+int farSkyHeight(const SizeClass& c, int world, bool toTallest = true);
 
 } // namespace assetgen

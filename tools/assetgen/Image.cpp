@@ -189,4 +189,14 @@ bool readPng(const std::string& path, Image& img, std::string* error) {
     return true;
 }
 
+Image raisedTop(const Image& image, int height, bool repeatTopRow) {
+    if (height <= image.height || image.height == 0) return image;
+    Image out(image.width, height);
+    const size_t row = static_cast<size_t>(image.width) * 4;
+    const int extra = height - image.height;
+    for (int y = repeatTopRow ? 0 : extra; y < height; ++y)
+        std::copy_n(image.at(0, std::max(0, y - extra)), row, out.at(0, y));
+    return out;
+}
+
 } // namespace assetgen

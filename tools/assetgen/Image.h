@@ -38,6 +38,10 @@ Image greyed(const Image& image);
 // Multiplies every colour channel by the tint (0..1), keeping alpha.
 Image tinted(const Image& image, double r, double g, double b);
 Image flippedVertically(const Image& image);
+// The picture at the bottom of one `height` rows high; the rows above repeat
+// its top row, or are transparent. A sky made taller keeps every pixel where
+// it was, seen from below.
+Image raisedTop(const Image& image, int height, bool repeatTopRow);
 
 // Copies src into dst with its top-left corner at (x, y); no blending.
 void blit(Image& dst, const Image& src, int x, int y);

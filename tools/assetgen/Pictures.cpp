@@ -75,9 +75,19 @@ void addMainSheet(const SizeClass& c, std::map<std::string, PictureJob>& jobs) {
 void addWorld(const SizeClass& c, int world, std::map<std::string, PictureJob>& jobs) {
     const std::string dir = "world" + std::to_string(world) + "/";
     auto add = [&jobs](PictureJob j) { jobs[j.name] = std::move(j); };
-    add(jobPx(dir + "bg_sky1.png", c.width, c.height, [world](Canvas& cv) { drawSky(cv, world); }));
+    // The skies reach the top of the tallest screen. They are drawn for a 5:3
+    // screen at their bottom, so nothing moves there; above, the sky continues
+    // its top colour and the clouds' layer is clear.
+    auto raised = [](PictureJob j, int drawn, bool continueTop) {
+        j.drawnHeight = drawn;
+        j.continueTop = continueTop;
+        return j;
+    };
+    add(raised(jobPx(dir + "bg_sky1.png", c.width, c.tallest, [world](Canvas& cv) { drawSky(cv, world); }), c.height,
+               true));
     add(jobPx(dir + "bg_city.png", c.width, cityHeight(c), [world](Canvas& cv) { drawCity(cv, world); }));
-    add(jobPx(dir + "bg_sky2.png", c.width, farSkyHeight(c, world), [world](Canvas& cv) { drawFarSky(cv, world); }));
+    add(raised(jobPx(dir + "bg_sky2.png", c.width, farSkyHeight(c, world), [world](Canvas& cv) { drawFarSky(cv, world); }),
+               farSkyHeight(c, world, false), false));
     add(jobPx(dir + "bg_street1.png", c.width, streetHeight(c), [world](Canvas& cv) { drawStreet(cv, world); }));
     add(job(dir + "shop_world.png", c, 6.0, 4.4, [world](Canvas& cv) { drawShopWorld(cv, world); }));
 }
@@ -105,10 +115,11 @@ std::vector<PictureJob> sheetPictures(const SizeClass& c, int sheet) {
 }
 
 std::vector<PictureJob> standaloneJobs() {
-    // drawn at the large class (32 px per lane); the boot screen scales the logo to the screen height
+    // drawn at the large class (32 px per lane); the boot screen scales the logo to the screen height,
+    // and at 2.4 : 1 it still fills a 21:9 screen's width
     const double unit = 32;
     std::vector<PictureJob> out;
-    out.push_back({"img/logo.png", 2160, 960, unit, drawLogo, nullptr, false});
+    out.push_back({"img/logo.png", 2304, 960, unit, drawLogo, nullptr, false});
     out.push_back({"img/Trundlemoth_HeaderX2.png", 1600, 960, unit, [](Canvas& cv) { drawHeader(cv, 0); }, nullptr,
                    false});
     out.push_back({"img/Pebblewhirr_HeaderX2.png", 1600, 960, unit, [](Canvas& cv) { drawHeader(cv, 1); }, nullptr,

@@ -17,6 +17,11 @@ struct PictureJob {
     std::function<void(Canvas&)> draw;
     std::function<Image(int, int)> raw; // pixel-made pictures (the grain) instead of draw
     bool grey = false;                  // the greyed variant of the drawing
+    // Drawn this many pixels high at the bottom of a taller picture, whose
+    // rows above continue the drawing's top row or stay transparent (0: drawn
+    // at full height).
+    int drawnHeight = 0;
+    bool continueTop = true;
 };
 
 // The pictures of one sheet (0 = main sheet, 1 and 2 = world sheets), in frame-name order.

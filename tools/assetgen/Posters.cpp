@@ -80,7 +80,7 @@ void drawLogo(Canvas& cv) {
     cairo_rectangle(cr, 0, H * 0.8, W, 0.35);
     fillFlat(cr, hex(0xccccd4));
     cairo_new_path(cr);
-    for (int i = 0; i < 14; ++i) roundedRect(cr, i * 5.0, H * 0.9, 2.6, 0.3, 0.15);
+    for (int i = 0; i * 5.0 < W; ++i) roundedRect(cr, i * 5.0, H * 0.9, 2.6, 0.3, 0.15);
     setCol(cr, kWhite);
     cairo_fill(cr);
     // the delivery car in the middle of the road, with speed lines behind it

@@ -87,8 +87,11 @@ TEST_F(LabelTest, TextBoundsLeaveOutEmptyLines)
     auto three = make("\n\nTotal Coins $0");
     ASSERT_TRUE(one && three);
     EXPECT_EQ(three->getTextBounds().size, one->getTextBounds().size);
-    EXPECT_FLOAT_EQ(three->getTextBounds().getMinY(), 0) << "the text line is the lowest; the empty ones lie above";
+    EXPECT_LT(three->getTextBounds().getMaxY(), three->getLineHeight()) << "only the lowest line holds glyphs";
     EXPECT_GT(three->getContentSize().height, 2.5f * three->getTextBounds().size.height);
+    auto low = make("ace"), tall = make("Age");
+    ASSERT_TRUE(low && tall);
+    EXPECT_LT(low->getTextBounds().size.height, tall->getTextBounds().size.height) << "the glyphs' own height";
 }
 
 TEST_F(LabelTest, AnOutlineRimsTheGlyphsWithoutMovingThem)

@@ -4,10 +4,12 @@
 // a box reaches farthest when its centre is above the box).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/tools/assetgen/BuiltAssets.h"
 #include "tools/assetgen/AssetNames.h"
+#include "tools/assetgen/Build.h"
 #include "tools/assetgen/Geometry.h"
 #include "tools/assetgen/Pictures.h"
 
@@ -193,7 +195,7 @@ TEST_P(Geometry, BackgroundsFitTheScreenAndTheStreetHoldsLanesAndPavements) {
             EXPECT_EQ(frame(k, dir + tile).w, k.width) << dir << tile;
         const Frame& sky = frame(k, dir + "bg_sky1.png");
         EXPECT_EQ(sky.w, k.width);
-        EXPECT_EQ(sky.h, k.height); // the main screen shows it from the bottom to the top
+        EXPECT_EQ(sky.h, k.tallest); // the main screen shows it from the bottom to the top of a 4:3 screen
 
         const Frame& street = frame(k, dir + "bg_street1.png");
         const double bottom = hud, top = hud + street.h, S = w == 1 ? street.h / 2.0 : street.h;
@@ -214,7 +216,7 @@ TEST_P(Geometry, BackgroundsFitTheScreenAndTheStreetHoldsLanesAndPavements) {
         EXPECT_LE(bottom + geo::kFarPavementEnd * lane, top);
         // the near city starts under the street's upper edge, and the far sky reaches the top
         EXPECT_LE(0.8 * hud + S, top) << dir;
-        EXPECT_GE(1.2 * hud + S + frame(k, dir + "bg_sky2.png").h, k.height) << dir;
+        EXPECT_GE(1.2 * hud + S + frame(k, dir + "bg_sky2.png").h, k.tallest) << dir;
     }
 }
 
@@ -267,9 +269,36 @@ TEST_P(Geometry, StreetAndSkyAreOpaqueAndTheSkylineHasNoGapAboveTheStreet) {
             return seeThrough;
         };
         EXPECT_EQ(opaqueRows(dir + "bg_street1.png", 0, frame(k, dir + "bg_street1.png").h), 0u) << dir;
-        EXPECT_EQ(opaqueRows(dir + "bg_sky1.png", 0, k.height), 0u) << dir;
+        EXPECT_EQ(opaqueRows(dir + "bg_sky1.png", 0, k.tallest), 0u) << dir;
         // the far city starts 0.4 hud above the near one; up to there the near one must be solid
         EXPECT_EQ(opaqueRows(dir + "bg_city.png", 0, static_cast<int>(std::ceil(0.4 * k.hud)) + 1), 0u) << dir;
+    }
+}
+
+// Made taller for 4:3 screens, the skies keep the drawing of the 5:3 screen
+// at their bottom, where the game anchors them: at 16:9 nothing moves.
+TEST_P(Geometry, TallerSkiesKeepTheirDrawingWhereTheGameShowsIt) {
+    const SizeClass& k = c();
+    for (int w = 0; w < 3; ++w) {
+        const bool far = w == 1; // the far sky of one world, the sky of the others
+        PictureJob tall{"sky", k.width, far ? farSkyHeight(k, w) : k.tallest, static_cast<double>(k.lane),
+                        [w, far](Canvas& cv) { far ? drawFarSky(cv, w) : drawSky(cv, w); }};
+        PictureJob drawn = tall;
+        drawn.height = far ? farSkyHeight(k, w, false) : k.height;
+        tall.drawnHeight = drawn.height;
+        tall.continueTop = !far;
+        const Image a = renderPicture(tall, false), b = renderPicture(drawn, false);
+        ASSERT_EQ(a.height, tall.height);
+        const int extra = a.height - b.height;
+        ASSERT_GT(extra, 0);
+        for (int y = 0; y < b.height; y += 7)
+            ASSERT_TRUE(std::equal(b.at(0, y), b.at(0, y) + 4 * b.width, a.at(0, y + extra))) << w << " row " << y;
+        for (int x = 0; x < a.width; x += 13) {
+            if (far)
+                EXPECT_EQ(a.at(x, 0)[3], 0) << "clear above the clouds";
+            else
+                EXPECT_TRUE(std::equal(a.at(x, 0), a.at(x, 0) + 4, b.at(x, 0))) << "the sky's top colour goes on";
+        }
     }
 }
 
