@@ -99,6 +99,8 @@ extern "C" __attribute__((visibility("default"))) int SDL_main(int argc, char* a
     std::string dataDir = !options.dataDir.empty() ? options.dataDir : internal ? internal : "";
     config.fullscreen = true;
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+    // The back button comes to the game as AC Back instead of ending the activity.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
 #else
     std::string assets = !options.assetsDir.empty() ? options.assetsDir : assetsBesideLibrary();
     if (assets.empty()) {

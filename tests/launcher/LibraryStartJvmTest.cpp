@@ -59,6 +59,30 @@ void pushAppEvents(std::initializer_list<Uint32> types)
     }
 }
 
+void pushKey(SDL_Keycode key)
+{
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+    }
+}
+
+// A finger down and up at fractions of the window, as Android's touch screen sends it.
+void pushTap(float x, float y)
+{
+    for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = 1;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        SDL_PushEvent(&e);
+    }
+}
+
 // --- SDL's Android glue ----------------------------------------------------------
 
 jint JNICALL nativeRunMain(JNIEnv* env, jclass, jstring library, jstring function, jobjectArray arguments)
@@ -210,7 +234,7 @@ protected:
 
 } // namespace
 
-TEST_F(LibraryStartTest, JavaStartsTheGameWhichPausesAwayAndStopsWithTheStoreClosed)
+TEST_F(LibraryStartTest, JavaStartsTheGameWhichPausesItsLoopAndItsRunAwayAndStopsWithTheStoreClosed)
 {
     // onCreate: the library comes in, and with it the bridge.
     auto library = static_cast<jstring>(m_env->CallStaticObjectMethod(
@@ -257,6 +281,29 @@ TEST_F(LibraryStartTest, JavaStartsTheGameWhichPausesAwayAndStopsWithTheStoreClo
     EXPECT_TRUE(waitUntil([away] { return engine::framesDrawn() > away + 10; }, 10s)) << "no frames after resuming";
 
     // onDestroy: SDL's terminating event ends SDL_main, with the store closed.
+    // A run: Enter presses the focused Play, a finger on the tutorial starts it.
+    pushKey(SDLK_RETURN);
+    ASSERT_TRUE(waitUntil(
+        [this] {
+            pushTap(0.5f, 0.5f);
+            std::this_thread::sleep_for(300ms);
+            return viewSent("GameScene");
+        },
+        30s))
+        << "no run started";
+    // Away during the run: it pauses (once it drives; in the drive-in there is
+    // nothing to pause, so try again a moment later).
+    EXPECT_TRUE(waitUntil(
+        [this] {
+            callActivity("onPause");
+            bool paused = waitUntil([] { return logged("GS: going to background, pausing"); }, 2s);
+            callActivity("onResume");
+            return paused;
+        },
+        30s))
+        << "the run did not pause when the app went away";
+    EXPECT_TRUE(logged("ad: GameScene"));
+
     callActivity("onDestroy");
     jboolean ended = m_env->CallStaticBooleanMethod(m_activity, m_env->GetStaticMethodID(m_activity, "join", "(J)Z"),
                                                     jlong{20000});
