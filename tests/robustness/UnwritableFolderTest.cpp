@@ -6,13 +6,43 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// The first of `paths` that `user` cannot reach (run it: X_OK, read it:
+// R_OK), or "" when it reaches all; asked of a child that became the user.
+std::string unreachableFor(const passwd& user, const std::vector<std::pair<std::string, int>>& paths)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user.pw_gid) != 0 || ::setuid(user.pw_uid) != 0)
+            ::_exit(100);
+        for (size_t i = 0; i < paths.size() && i < 100; ++i)
+            if (::access(paths[i].first.c_str(), paths[i].second) != 0)
+                ::_exit(static_cast<int>(i) + 1);
+        ::_exit(0);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return "(could not ask)";
+    const int code = WEXITSTATUS(status);
+    if (code == 0)
+        return "";
+    if (code == 100)
+        return "(could not become the user)";
+    return paths[static_cast<size_t>(code - 1)].first;
+}
 
 TEST(UnwritableFolder, GameRunsWithTheSavedValuesAndSaysOnceThatNothingIsSaved)
 {
@@ -30,6 +60,13 @@ TEST(UnwritableFolder, GameRunsWithTheSavedValuesAndSaysOnceThatNothingIsSaved)
         // Root writes anywhere: the game runs as a user who may only read.
         const passwd* nobody = ::getpwnam("nobody");
         ASSERT_NE(nobody, nullptr);
+        // A build under a private folder (a home of mode 700) cannot be run by that user.
+        const std::string unreachable =
+            unreachableFor(*nobody, {{LauncherProcess::program(), X_OK}, {assetsPath() + "/img/HD/sprite.plist", R_OK},
+                                     {scriptPath("shop.txt"), R_OK}});
+        if (!unreachable.empty())
+            GTEST_SKIP() << "user nobody cannot reach " << unreachable
+                         << ": build in a folder that others may enter to run this test";
         spec.user = nobody->pw_uid;
         ::chmod(dir.path().c_str(), 0777); // for the state dump, which is the test's
         ::chmod(data.c_str(), 0755);
