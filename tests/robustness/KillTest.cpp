@@ -5,19 +5,23 @@
 // confirmed value (the one write or batch in flight may be there whole or not
 // at all), and never be moved aside as damaged on the next start.
 //
-// Most kills come at a random moment of the script (or of the driving bot's
-// play); every fourth tears a random write into the -wal file in half and
-// kills the program there.
+// Most kills come at a random point among the scenario's writes: the start
+// before counts the probe's records, and each kill waits for a random one of
+// them (the writes' pace varies with the disk, their order does not). Every
+// fourth start tears a random write into the -wal file in half and kills the
+// program there.
 #include "Launch.h"
 #include "ProbeLog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -79,16 +83,19 @@ protected:
         bool killed = false;
     };
 
-    // One start of the program from the file as it is; `killAfter` kills it
-    // that long after the start, `tearWrite` has the probe tear that -wal write.
-    Run start(int day, std::optional<std::chrono::microseconds> killAfter, long tearWrite,
-              const std::string& dump = "")
+    // One start of the program from the file as it is; `killAtRecord` kills
+    // it once the probe wrote that many records, `tearWrite` has the probe
+    // tear that -wal write; `script` replaces the scenario's. `records` gets
+    // the number of records the probe wrote.
+    Run start(int day, long killAtRecord, long tearWrite, const std::string& dump = "", long* records = nullptr,
+              const std::string& script = "")
     {
         const std::string probeLog = m_dir / "probe.log";
         std::remove(probeLog.c_str());
         LaunchSpec spec;
         const Scenario& scenario = GetParam();
-        spec.args = launchArgs(m_dir / "data", scenario.script ? scriptPath(scenario.script) : "", day, dump);
+        spec.args = launchArgs(m_dir / "data",
+                               !script.empty() ? script : scenario.script ? scriptPath(scenario.script) : "", day, dump);
         spec.args.insert(spec.args.end(), scenario.args.begin(), scenario.args.end());
         spec.logFile = m_dir / "game.log";
         spec.probe = true;
@@ -100,13 +107,18 @@ protected:
         const auto t0 = Clock::now();
         LauncherProcess p(spec);
         EXPECT_TRUE(p.started());
-        if (killAfter) {
-            while (Clock::now() - t0 < *killAfter && !p.hasEnded())
-                std::this_thread::sleep_for(200us);
-            p.kill();
-        } else {
-            EXPECT_TRUE(p.wait(60s)) << "the program hung";
+        long seen = 0;
+        while (!p.hasEnded() && Clock::now() - t0 < 60s && (killAtRecord == 0 || seen < killAtRecord)) {
+            const std::string log = settingsfile::readBytes(probeLog);
+            seen = static_cast<long>(std::count(log.begin(), log.end(), '\n'));
+            std::this_thread::sleep_for(100us);
         }
+        if (records)
+            *records = seen;
+        if (killAtRecord > 0)
+            p.kill();
+        else
+            EXPECT_TRUE(p.wait(1s)) << "the program hung";
         run.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         run.how = p.describe();
         run.killed = p.signal() == SIGKILL;
@@ -147,18 +159,26 @@ TEST_P(KillTest, EveryConfirmedValueSurvivesEachKill)
     // A whole run first: how long the script takes, how many -wal writes it
     // makes, and proof that it does what it is meant to.
     int day = 0;
-    Run whole = start(day, std::nullopt, 0);
+    long records = 0;
+    Run whole = start(day, 0, 0, "", &records);
     const Rows before = m_rows;
     check(whole, "whole run");
     ASSERT_FALSE(HasFailure());
     scenario.checkWholeRun(before, whole.rows);
     ASSERT_GT(whole.probe.writes, 0);
     ASSERT_GT(whole.probe.walWrites, 0);
+    ASSERT_GT(records, 0);
     const double scriptMs = whole.ms;
+
+    // What a start writes before any scenario does anything.
+    settingsfile::writeBytes(m_dir / "quit.txt", "quit\n");
+    Run bare = start(day, 0, 0, "", nullptr, m_dir / "quit.txt");
+    check(bare, "a start that only quits");
+    const int startUpWrites = bare.probe.writes + bare.probe.commits;
 
     std::mt19937 rng(seedFor(scenario.name));
     const int wanted = killsWanted(scenario.kills);
-    int kills = 0, torn = 0, inFlight = 0, attempts = 0;
+    int kills = 0, torn = 0, inFlight = 0, attempts = 0, timed = 0, afterStartUp = 0;
     while (kills < wanted && attempts < 3 * wanted && !HasFailure()) {
         ++attempts;
         if (scenario.nextDayEachStart)
@@ -167,10 +187,16 @@ TEST_P(KillTest, EveryConfirmedValueSurvivesEachKill)
         Run run;
         if (tear) {
             std::uniform_int_distribution<long> write(1, whole.probe.walWrites);
-            run = start(day, std::nullopt, write(rng));
+            run = start(day, 0, write(rng));
         } else {
-            std::uniform_real_distribution<double> at(0, scriptMs);
-            run = start(day, std::chrono::microseconds(static_cast<long>(at(rng) * 1000)), 0);
+            std::uniform_int_distribution<long> record(1, records);
+            long seen = 0;
+            run = start(day, record(rng), 0, "", &seen);
+            // A start that ended first says how many records a whole one makes now.
+            if (!run.killed && seen > 0)
+                records = seen;
+            timed += run.killed;
+            afterStartUp += run.killed && run.probe.writes + run.probe.commits > startUpWrites;
         }
         check(run, "start " + std::to_string(attempts));
         kills += run.killed;
@@ -178,13 +204,16 @@ TEST_P(KillTest, EveryConfirmedValueSurvivesEachKill)
         inFlight += !run.probe.inFlight.empty();
     }
     EXPECT_GE(kills, wanted);
-    std::printf("[ %s ] %d kills (%d torn -wal writes, %d with a write in flight) in %d starts; "
-                "a whole run takes %.0f ms\n",
-                scenario.name, kills, torn, inFlight, attempts, scriptMs);
+    // The kills must land among the scenario's writes, not in the start-up before them.
+    EXPECT_GE(2 * afterStartUp, timed) << afterStartUp << " of " << timed
+                                       << " timed kills came after the start-up's " << startUpWrites << " writes";
+    std::printf("[ %s ] %d kills (%d torn -wal writes, %d with a write in flight, %d of %d timed ones after the "
+                "start-up's %d writes) in %d starts; a whole run takes %.0f ms\n",
+                scenario.name, kills, torn, inFlight, afterStartUp, timed, startUpWrites, attempts, scriptMs);
 
     // The game itself reads back what the file holds.
     const std::string dump = m_dir / "state.json";
-    Run last = start(day + 1, std::nullopt, 0, dump);
+    Run last = start(day + 1, 0, 0, dump);
     check(last, "last start");
     const std::string json = settingsfile::readBytes(dump);
     EXPECT_EQ(dumpValue(json, "cash"), std::to_string(number(last.rows, "Cash")));
