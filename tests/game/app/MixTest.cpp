@@ -51,16 +51,19 @@ protected:
     }
 
     // Frames at the pace of the mixer, so that the recording follows the game
-    // however busy the machine is: each frame waits until the mixer has made
-    // its 1/60 s of sound (up to a second, so a stalled driver cannot hang it).
+    // however busy the machine is: every frame stands for 1/60 s more of the
+    // recording. A frame waits for the mixer to make it (a second at most, so a
+    // stalled driver cannot hang the test); when the game is the slow one, it
+    // keeps within 0.1 s of where the mixer stands.
     void play(int frames)
     {
+        constexpr std::uint64_t kFrame = kRate / 60, kLag = kRate / 10;
         for (int i = 0; i < frames; ++i) {
             step(1);
-            ++m_frames;
-            const std::uint64_t due = m_frames * kRate / 60;
+            const std::uint64_t mixed = AudioEngine::getInstance().mixedFrames();
+            m_due = std::max(m_due + kFrame, mixed > kLag ? mixed - kLag : 0);
             const auto giveUp = Clock::now() + std::chrono::seconds(1);
-            while (AudioEngine::getInstance().mixedFrames() < due && Clock::now() < giveUp)
+            while (AudioEngine::getInstance().mixedFrames() < m_due && Clock::now() < giveUp)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -118,7 +121,7 @@ protected:
     }
 
     std::string m_file;
-    std::uint64_t m_frames = 0;
+    std::uint64_t m_due = 0; // the recording's frame the game has reached
 };
 
 TEST_F(MixTest, CrashesSalesAndWhooshesOverTheMusicStayAtOrBelowMinusOneDbfsAndAreHeard)
