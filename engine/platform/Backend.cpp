@@ -1,6 +1,7 @@
 #include "engine/platform/Backend.h"
 
 #include "engine/base/Log.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
@@ -39,6 +40,18 @@ KeyCode Backend::mapKey(KeySource source, int code, bool pressed) const
     if (source == KeySource::Gamepad)
         return 0;
     return code == SDLK_AC_BACK ? kKeyBack : code;
+}
+
+void Backend::sendKey(KeySource source, int code, bool pressed)
+{
+    const KeyCode key = mapKey(source, code, pressed);
+    if (key == 0)
+        return;
+    EventDispatcher& input = Director::getInstance().getEventDispatcher();
+    if (pressed)
+        input.keyPressed(key);
+    else
+        input.keyReleased(key);
 }
 
 bool Backend::saveScreenshot(const std::string& path)

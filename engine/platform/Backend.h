@@ -50,6 +50,8 @@ public:
     // not at all.
     std::function<KeyCode(KeySource source, int code, bool pressed)> keyMap;
     KeyCode mapKey(KeySource source, int code, bool pressed) const;
+    // A key or button through the map into the game, as the backend sends it.
+    void sendKey(KeySource source, int code, bool pressed);
     // Runs before every fixed update with the number of updates so far
     // (scripts and replays inject their input here).
     std::function<void(uint64_t frame)> frameHook;

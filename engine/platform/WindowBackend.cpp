@@ -102,18 +102,6 @@ void WindowBackend::toggleFullscreen()
     updateFrameSize();
 }
 
-void WindowBackend::sendKey(KeySource source, int code, bool pressed)
-{
-    const KeyCode key = mapKey(source, code, pressed);
-    if (key == 0)
-        return;
-    EventDispatcher& input = Director::getInstance().getEventDispatcher();
-    if (pressed)
-        input.keyPressed(key);
-    else
-        input.keyReleased(key);
-}
-
 void WindowBackend::enterBackground(Application* app)
 {
     if (m_inBackground || !app)

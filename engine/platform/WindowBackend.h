@@ -32,7 +32,6 @@ public:
 private:
     void updateFrameSize();
     Vec2 toFramePixels(int x, int y) const;
-    void sendKey(KeySource source, int code, bool pressed);
     void handleFinger(const SDL_TouchFingerEvent& e);
     void enterBackground(Application* app);
     void enterForeground(Application* app);
