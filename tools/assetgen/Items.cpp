@@ -311,6 +311,8 @@ void drawCrashCloud(Canvas& cv, int variant) {
     }
 }
 
+// The shop puts a coin-bag badge (0.6 u) on a card at (0.8 w, 0.2 h) while it
+// can still be bought: lettering keeps out of the lower right quarter.
 void drawShopIcon(Canvas& cv, ShopIcon icon) {
     cairo_t* cr = cv.cr();
     const double ink = cv.ink(), cx = cv.w() / 2, cy = cv.h() / 2;
@@ -318,12 +320,12 @@ void drawShopIcon(Canvas& cv, ShopIcon icon) {
     case ShopIcon::Heart:
         drawCardBackground(cv, hex(0xffbbcc), hex(0xcc4466));
         heartAt(cr, cx - 0.8, cy + 0.1, 2.6, 2.4, ink);
-        drawText(cr, Face::Title, "+1", cx + 1.4, cy + 0.2, 1.6, kWhite, ink);
+        drawText(cr, Face::Title, "+1", cx + 1.4, cy - 0.6, 1.6, kWhite, ink);
         break;
     case ShopIcon::Meter:
         drawCardBackground(cv, hex(0xaaddff), hex(0x3366aa));
         meterAt(cr, cx, cy + 0.55, 1.6, ink);
-        drawText(cr, Face::Title, "+2000m", cx, cy + 1.3, 0.95, kWhite, ink);
+        drawText(cr, Face::Title, "+2000m", cx, cy - 1.45, 0.95, kWhite, ink);
         break;
     case ShopIcon::Coins:
         drawCardBackground(cv, hex(0xffdd99), hex(0xcc6622));
