@@ -23,6 +23,7 @@
 #include "game/street/ParallaxNodeExtras.h"
 #include "game/street/PlayerCar.h"
 #include "game/run/ParticleScale.h"
+#include "game/street/StreetNumbers.h"
 #include "game/state/Conf.h"
 #include "game/state/TextOutline.h"
 
@@ -93,11 +94,7 @@ GameScene::~GameScene() { log("~GameScene"); }
 
 float GameScene::laneHeight(int k) const
 {
-    const Conf* conf = Conf::getInstance();
-    const float carHeight = m_pPlayer ? m_pPlayer->getContentSize().height : 0.f;
-    return conf->hudFactor * static_cast<float>(conf->hud) + 1.1f * static_cast<float>(k) *
-                                                                  static_cast<float>(conf->lane) +
-           carHeight / 2;
+    return PlayerCar::laneHeight(k, m_pPlayer ? m_pPlayer->getContentSize().height : 0.f);
 }
 
 // --- set-up -----------------------------------------------------------------------------
@@ -177,8 +174,7 @@ bool GameScene::preLoader()
 
     // 2 to 5. The car with its body and turning wheels, in lane 2 off the left edge.
     log("GS: Player");
-    const float spin = m_nBackgroundSpeed ? static_cast<float>(4000u / m_nBackgroundSpeed) : 0.f;
-    PlayerCar built = PlayerCar::build(this, "GS", spin);
+    PlayerCar built = PlayerCar::build(this, "GS", street::wheelSpinDegrees(m_nBackgroundSpeed));
     if (!built.body) {
         Director::getInstance().purgeCachedData();
         log("GS: Error!!");
@@ -354,8 +350,7 @@ void GameScene::spinWheel(Sprite* wheel)
 {
     if (!wheel)
         return;
-    const float degrees = m_nBackgroundSpeed ? static_cast<float>(4000u / m_nBackgroundSpeed) : 0.f;
-    wheel->runAction(RepeatForever::create(RotateBy::create(0.2f, degrees)));
+    wheel->runAction(RepeatForever::create(RotateBy::create(0.2f, street::wheelSpinDegrees(m_nBackgroundSpeed))));
 }
 
 void GameScene::playEffect(const std::string& file)

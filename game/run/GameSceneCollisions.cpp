@@ -10,6 +10,7 @@
 #include "engine/render/Sprite.h"
 #include "game/hud/HUD.h"
 #include "game/street/ObjectCreator.h"
+#include "game/street/StreetNumbers.h"
 #include "game/state/Conf.h"
 
 #include <algorithm>
@@ -101,7 +102,8 @@ bool GameScene::onCollisionBegin(PhysicsContact& contact)
         return false;
     }
     m_bHit = true;
-    m_pPlayer->runAction(Sequence::create({DelayTime::create(0.3f), CallFunc::create([this] { setVincible(); })}));
+    m_pPlayer->runAction(
+        Sequence::create({DelayTime::create(street::kImmunitySeconds), CallFunc::create([this] { setVincible(); })}));
     m_nLives -= std::min(m_nLives, 1u);
     setLife();
     if (m_nLives == 0) {
@@ -154,7 +156,7 @@ void GameScene::receivedBox()
         m_bAttack = true;
         if (m_pFire)
             m_pFire->setVisible(true);
-        const float d = conf->screenWidth * 1.5f / static_cast<float>(std::max(m_nBackgroundSpeed, 1u));
+        const float d = street::attackSeconds(conf->screenWidth, m_nBackgroundSpeed);
         runAction(Sequence::create({DelayTime::create(d), ScaleTo::create(0.1f, 0.95f), ScaleTo::create(0.1f, 1.05f),
                                     ScaleTo::create(0.1f, 0.95f), ScaleTo::create(0.1f, 1.05f),
                                     ScaleTo::create(0.1f, 0.95f), ScaleTo::create(0.1f, 1.0f)}));

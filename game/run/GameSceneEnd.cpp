@@ -13,6 +13,7 @@
 #include "engine/ui/Menu.h"
 #include "game/hud/HUD.h"
 #include "game/run/ParticleScale.h"
+#include "game/street/StreetNumbers.h"
 #include "game/state/Conf.h"
 
 using namespace engine;
@@ -104,7 +105,8 @@ void GameScene::resumeGame()
     placeCarOnLane();
     // 7. A moment of immunity.
     m_bHit = true;
-    m_pPlayer->runAction(Sequence::create({DelayTime::create(0.3f), CallFunc::create([this] { setVincible(); })}));
+    m_pPlayer->runAction(
+        Sequence::create({DelayTime::create(street::kImmunitySeconds), CallFunc::create([this] { setVincible(); })}));
 }
 
 void GameScene::GameOver()

@@ -9,6 +9,7 @@
 #include "engine/ui/Focus.h"
 #include "engine/ui/Menu.h"
 #include "game/bridge/EasyTracker.h"
+#include "game/street/StreetNumbers.h"
 #include "game/state/Conf.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ void GameScene::changeLane(int direction)
     const float lane = static_cast<float>(Conf::getInstance()->lane);
     const Vec2 move(0, lane * static_cast<float>(direction));
     // Moves stack: a change that starts while another runs adds its own lane.
-    const float d = static_cast<float>(30.0 / static_cast<double>(std::max(m_nBackgroundSpeed, 1u)));
+    const float d = street::laneChangeSeconds(m_nBackgroundSpeed);
 
     m_pPlayer->setLocalZOrder(m_pPlayer->getLocalZOrder() - direction);
     m_pPlayer->runAction(MoveBy::create(d, move));

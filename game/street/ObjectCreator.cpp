@@ -1,4 +1,5 @@
 #include "game/street/ObjectCreator.h"
+#include "game/street/StreetNumbers.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
@@ -125,9 +126,9 @@ Sprite* ObjectCreator::PrepareCar(int32_t picture, int32_t copy, int32_t kind, c
     // lane can touch the player.
     const float lane = static_cast<float>(Conf::getInstance()->lane);
     const Size size = car->getContentSize();
-    const Size box(size.width - 1.5f * lane, static_cast<float>(Conf::getInstance()->lane -
-                                                                Conf::getInstance()->lane / 4));
-    attachBox(car.get(), box, Vec2(0, -1.5f * lane), car->getTag());
+    const Size box(size.width - street::kTrafficBodyInset * lane,
+                   static_cast<float>(street::objectBodyHeight(Conf::getInstance()->lane)));
+    attachBox(car.get(), box, Vec2(0, -street::kTrafficBodyBelow * lane), car->getTag());
     if (parent)
         parent->addChild(car.get());
     return car.get();
@@ -183,7 +184,7 @@ void ObjectCreator::preLoader(Node* parent)
             if (person) {
                 person->setTag(2);
                 person->setVisible(false);
-                attachCircle(person.get(), person->getContentSize().height / 2, Vec2(0, -lane), 2);
+                attachCircle(person.get(), person->getContentSize().height / 2, Vec2(0, -street::kPersonBodyBelow * lane), 2);
                 if (parent)
                     parent->addChild(person.get());
             }
@@ -208,8 +209,8 @@ void ObjectCreator::preLoader(Node* parent)
         m_pBox->setTag(4);
         m_pBox->setVisible(false);
         const Size size = m_pBox->getContentSize();
-        const Size box(size.width - lane / 1.5f, static_cast<float>(conf->lane - conf->lane / 4));
-        attachBox(m_pBox.get(), box, Vec2(0, -0.5f * lane), 4);
+        const Size box(size.width - street::boxBodyInset(lane), static_cast<float>(street::objectBodyHeight(conf->lane)));
+        attachBox(m_pBox.get(), box, Vec2(0, -street::kBoxBodyBelow * lane), 4);
         if (parent)
             parent->addChild(m_pBox.get());
     }
@@ -235,21 +236,17 @@ Sprite* ObjectCreator::createTraffic(float& t)
     }
 
     // 2. Crossing time, a little different per lane.
-    uint32_t r;
-    switch (lane) {
-    case 1: r = Conf::randomValueBetween(59, 63); break;
-    case 2: r = Conf::randomValueBetween(59, 62); break;
-    case 3: r = Conf::randomValueBetween(59, 60); break;
-    case 4: r = Conf::randomValueBetween(60, 63); break;
-    default:
+    if (lane < 1 || lane > 4) {
         engine::log("OC: default thisshouldnot happen!!!!");
         return nullptr;
     }
+    const street::Draw draw = street::kTrafficCrossing[lane - 1];
+    const uint32_t r = Conf::randomValueBetween(draw.lo, draw.hi);
     if (m_nSpeed == 0) {
         engine::log(LogLevel::Warn, "OC: traffic before a speed was set");
         t = 0;
     } else {
-        t = static_cast<float>(r) * 0.01f * conf->screenWidth / static_cast<float>(m_nSpeed);
+        t = street::trafficCrossingSeconds(r, conf->screenWidth, m_nSpeed);
     }
 
     // 3. The next car of the order.
@@ -314,9 +311,8 @@ Sprite* ObjectCreator::createCharacter()
     // 4. Walk on the spot while the street carries the person off to the left.
     if (walk)
         person->runAction(RepeatForever::create(Animate::create(walk)));
-    const uint32_t r = Conf::randomValueBetween(60, 63);
-    const float duration =
-        m_nSpeed == 0 ? 0.f : static_cast<float>(r) * 0.015f * conf->screenWidth / static_cast<float>(m_nSpeed);
+    const uint32_t r = Conf::randomValueBetween(street::kPersonCrossing.lo, street::kPersonCrossing.hi);
+    const float duration = m_nSpeed == 0 ? 0.f : street::personCrossingSeconds(r, conf->screenWidth, m_nSpeed);
     person->runAction(Sequence::create({FadeIn::create(0.5f), MoveTo::create(duration, Vec2(-size.width, y)),
                                         Hide::create()}));
     return person;
@@ -334,8 +330,7 @@ Sprite* ObjectCreator::createBox()
     arm(m_pBox.get(), Vec2(m_visibleSize.width + size.width / 2, y));
     m_pBox->setLocalZOrder(5 - lane);
     m_pBox->runAction(Sequence::create({FadeIn::create(0.5f),
-                                        MoveTo::create(static_cast<float>(conf->bgspeed) * 0.02f,
-                                                       Vec2(-size.width, y)),
+                                        MoveTo::create(street::boxCrossingSeconds(conf->bgspeed), Vec2(-size.width, y)),
                                         Hide::create()}));
     return m_pBox.get();
 }

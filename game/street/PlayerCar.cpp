@@ -1,4 +1,5 @@
 #include "game/street/PlayerCar.h"
+#include "game/street/StreetNumbers.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
@@ -9,17 +10,6 @@
 using namespace engine;
 
 namespace {
-
-// Wheel centres as fractions of the car's size, by player car: rear, front.
-struct WheelPlaces {
-    Vec2 rear, front;
-};
-constexpr WheelPlaces kWheelPlaces[] = {
-    {{0.21f, 0.07f}, {0.82f, 0.07f}},
-    {{0.22f, 0.07f}, {0.81f, 0.10f}},
-    {{0.13f, 0.03f}, {0.83f, 0.03f}},
-    {{0.21f, 0.15f}, {0.79f, 0.15f}},
-};
 
 RefPtr<Sprite> picture(const std::string& name)
 {
@@ -53,8 +43,9 @@ PlayerCar PlayerCar::build(Node* parent, const char* prefix, float spinDegrees)
     const float lane = static_cast<float>(conf->lane);
 
     // A flat box at the wheels' height.
-    RefPtr<PhysicsBody> body = PhysicsBody::createBox(Size(size.width - 0.125f * lane, 0.4f * lane),
-                                                      PHYSICSBODY_MATERIAL_DEFAULT, Vec2(0, -0.3f * lane));
+    RefPtr<PhysicsBody> body =
+        PhysicsBody::createBox(Size(size.width - street::kPlayerBodyInset * lane, street::kPlayerBodyHeight * lane),
+                               PHYSICSBODY_MATERIAL_DEFAULT, Vec2(0, -street::kPlayerBodyBelow * lane));
     body->setRotationEnable(false);
     body->setDynamic(false);
     body->setGravityEnable(false);
@@ -72,7 +63,7 @@ PlayerCar PlayerCar::build(Node* parent, const char* prefix, float spinDegrees)
 
     const std::string wheelName = "carwheel" + std::to_string(conf->playerCar) + ".png";
     const size_t row = conf->playerCar >= 0 && conf->playerCar < 4 ? static_cast<size_t>(conf->playerCar) : 0;
-    const WheelPlaces& places = kWheelPlaces[row];
+    const street::WheelPlaces& places = street::kWheelPlaces[row];
     auto makeWheel = [&](const Vec2& fraction) -> Sprite* {
         RefPtr<Sprite> wheel = picture(wheelName);
         if (!wheel)
@@ -84,8 +75,8 @@ PlayerCar PlayerCar::build(Node* parent, const char* prefix, float spinDegrees)
         car->addChild(wheel, car->getLocalZOrder() + 1);
         return wheel.get();
     };
-    out.rearWheel = makeWheel(places.rear);
-    out.frontWheel = makeWheel(places.front);
+    out.rearWheel = makeWheel(Vec2(static_cast<float>(places.rearX), static_cast<float>(places.rearY)));
+    out.frontWheel = makeWheel(Vec2(static_cast<float>(places.frontX), static_cast<float>(places.frontY)));
 
     // Drive in to the resting place.
     car->runAction(Sequence::create({MoveTo::create(0.1f, Vec2(-size.width / 2, y2)), MoveTo::create(1.1f, Vec2(size.width, y2))}));

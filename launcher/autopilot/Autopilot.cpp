@@ -14,6 +14,7 @@
 #include "game/menus/TutorialScene.h"
 #include "game/run/GameScene.h"
 #include "game/street/ObjectCreator.h"
+#include "game/street/StreetNumbers.h"
 #include "game/state/Conf.h"
 
 #include <algorithm>
@@ -39,17 +40,13 @@ enum Screen {
 constexpr size_t kCarSlots = 36, kPeopleSlots = 8;
 constexpr size_t kFirstPerson = kCarSlots, kBoxSlot = kCarSlots + kPeopleSlots;
 
-// Immunity after a crash or a revive, frames (0.3 s), less a little for safety.
-constexpr uint64_t kHitFrames = 18 - 3;
+using street::kFrameRate;
 
-constexpr float kFrameRate = 60;
+// Immunity after a crash or a revive, frames, less a little for safety.
+constexpr uint64_t kHitFrames = static_cast<uint64_t>(street::kImmunitySeconds * kFrameRate + 0.5f) - 3;
 
-// Frames one lane change takes at the run's speed, as the run times it.
-float changeFrames(uint32_t speed)
-{
-    const float seconds = static_cast<float>(30.0 / static_cast<double>(std::max(speed, 1u)));
-    return seconds * kFrameRate;
-}
+// Frames one lane change takes at the run's speed.
+float changeFrames(uint32_t speed) { return street::laneChangeSeconds(speed) * kFrameRate; }
 
 bool moving(const Node* node)
 {
@@ -271,9 +268,9 @@ void Autopilot::steer(GameScene& run, uint64_t frame)
 
     Street& s = m_street;
     s.carX = carBox.getMidX();
-    s.carY = y - 0.3f * lane;
-    s.carHalfW = (carSize.width - 0.125f * lane) / 2;
-    s.carHalfH = 0.2f * lane;
+    s.carY = y - street::kPlayerBodyBelow * lane;
+    s.carHalfW = (carSize.width - street::kPlayerBodyInset * lane) / 2;
+    s.carHalfH = street::kPlayerBodyHeight * lane / 2;
     s.laneStep = lane;
     s.lane = k;
     s.changeFrames = change;
@@ -300,7 +297,7 @@ void Autopilot::readStreet(GameScene& run, uint64_t frame, Street& s)
 {
     const Conf* conf = Conf::getInstance();
     const float lane = static_cast<float>(conf->lane);
-    const float quarter = static_cast<float>(conf->lane / 4);
+    const float bodyH = static_cast<float>(street::objectBodyHeight(conf->lane));
     const float W = Director::getInstance().getVisibleSize().width;
 
     // Traffic can do no harm in attack mode or right after a crash; attack
@@ -309,7 +306,7 @@ void Autopilot::readStreet(GameScene& run, uint64_t frame, Street& s)
     if (hit && !m_wasHit)
         m_hitUntil = frame + kHitFrames;
     if (attack && !m_wasAttack) {
-        const float seconds = conf->screenWidth * 1.5f / static_cast<float>(std::max(run.getBackgroundSpeed(), 1u));
+        const float seconds = street::attackSeconds(conf->screenWidth, run.getBackgroundSpeed());
         m_attackUntil = frame + static_cast<uint64_t>(seconds * kFrameRate) + 30;
         // The immunity's end also ends attack mode.
         if (hit)
@@ -343,7 +340,8 @@ void Autopilot::readStreet(GameScene& run, uint64_t frame, Street& s)
     };
 
     const auto& cars = factory->getCars();
-    const float crossing = 0.59f * conf->screenWidth / speed; // seconds, the fastest the factory deals
+    // Seconds, the fastest crossing the factory deals.
+    const float crossing = street::trafficCrossingSeconds(street::kFastestTraffic, conf->screenWidth, factory->getSpeed());
     float widest = 0;
     for (size_t i = 0; i < cars.size() && i < kCarSlots; ++i) {
         Sprite* car = cars[i].get();
@@ -357,9 +355,9 @@ void Autopilot::readStreet(GameScene& run, uint64_t frame, Street& s)
         Thing t;
         t.kind = ThingKind::Traffic;
         t.x = box.getMidX();
-        t.y = box.getMidY() - 1.5f * lane;
-        t.halfW = (w - 1.5f * lane) / 2;
-        t.halfH = (lane - quarter) / 2;
+        t.y = box.getMidY() - street::kTrafficBodyBelow * lane;
+        t.halfW = (w - street::kTrafficBodyInset * lane) / 2;
+        t.halfH = bodyH / 2;
         t.vx = velocity(i, t.x, w, crossing);
         s.things.push_back(t);
     }
@@ -377,9 +375,9 @@ void Autopilot::readStreet(GameScene& run, uint64_t frame, Street& s)
         Thing t;
         t.kind = ThingKind::Customer;
         t.x = box.getMidX();
-        t.y = box.getMidY() - lane;
+        t.y = box.getMidY() - street::kPersonBodyBelow * lane;
         t.halfW = t.halfH = size.height / 2;
-        t.vx = velocity(kFirstPerson + i, t.x, size.width, 0.9225f * conf->screenWidth / speed);
+        t.vx = velocity(kFirstPerson + i, t.x, size.width, street::kPersonCrossingTypical * conf->screenWidth / speed);
         s.things.push_back(t);
     }
     if (Sprite* box = factory->getBox(); moving(box)) {
@@ -388,10 +386,10 @@ void Autopilot::readStreet(GameScene& run, uint64_t frame, Street& s)
         Thing t;
         t.kind = ThingKind::Box;
         t.x = r.getMidX();
-        t.y = r.getMidY() - 0.5f * lane;
-        t.halfW = (w - lane / 1.5f) / 2;
-        t.halfH = (lane - quarter) / 2;
-        t.vx = velocity(kBoxSlot, t.x, w, static_cast<float>(conf->bgspeed) * 0.02f);
+        t.y = r.getMidY() - street::kBoxBodyBelow * lane;
+        t.halfW = (w - street::boxBodyInset(lane)) / 2;
+        t.halfH = bodyH / 2;
+        t.vx = velocity(kBoxSlot, t.x, w, street::boxCrossingSeconds(conf->bgspeed));
         s.things.push_back(t);
     }
 }

@@ -2,7 +2,9 @@
 // the game's own placement formulas (y grows upwards from the screen's bottom,
 // sprites are placed by their centre), then every frame with its name.
 #include <cmath>
+#include <utility>
 
+#include "game/street/StreetNumbers.h"
 #include "tools/assetgen/AssetNames.h"
 #include "tools/assetgen/Build.h"
 #include "tools/assetgen/Draw.h"
@@ -147,9 +149,12 @@ void runScreen(Screen& s, const SizeClass& c, int world, const std::map<std::str
     const Image& wheel = frame(f, "carwheel0.png");
     const double py = hf * u + 1.1 * 2 * L + player.height / 2.0, px0 = player.width;
     s.sprite(player, px0, py);
-    for (double fx : {0.21, 0.82})
-        s.sprite(wheel, px0 - player.width / 2.0 + fx * player.width, py - player.height / 2.0 + 0.07 * player.height);
-    if (bodies) s.box(px0, py - 0.3 * L, player.width - 0.125 * L, 0.4 * L, 0.2, 0.5, 1);
+    const street::WheelPlaces& wheels = street::kWheelPlaces[0];
+    for (const auto& [fx, fy] : {std::pair{wheels.rearX, wheels.rearY}, std::pair{wheels.frontX, wheels.frontY}})
+        s.sprite(wheel, px0 - player.width / 2.0 + fx * player.width, py - player.height / 2.0 + fy * player.height);
+    if (bodies)
+        s.box(px0, py - street::kPlayerBodyBelow * L, player.width - street::kPlayerBodyInset * L,
+              street::kPlayerBodyHeight * L, 0.2, 0.5, 1);
     traffic(9, 1, 0.6 * W);
     person("ig_char1a.png", 1, 0.4 * W);
     person("ig_char3a.png", 1, 0.93 * W);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "game/street/StreetNumbers.h"
 #include "tools/assetgen/Pictures.h"
 
 namespace assetgen {
@@ -538,11 +539,15 @@ struct PlayerBody {
     Vehicle deco; // lights, stripes, doors
 };
 
+// Width and wheel diameter in lanes; the wheels where the game puts them.
+constexpr PlayerCarShape shape(double width, double wheelDiameter, const street::WheelPlaces& w) {
+    return {width, wheelDiameter, w.rearX, w.rearY, w.frontX, w.frontY};
+}
 const PlayerCarShape kShapes[4] = {
-    {5.0, 1.0, 0.21, 0.07, 0.82, 0.07},
-    {5.5, 1.1, 0.22, 0.07, 0.81, 0.10},
-    {4.1, 0.9, 0.13, 0.03, 0.83, 0.03},
-    {5.5, 0.95, 0.21, 0.15, 0.79, 0.15},
+    shape(5.0, 1.0, street::kWheelPlaces[0]),
+    shape(5.5, 1.1, street::kWheelPlaces[1]),
+    shape(4.1, 0.9, street::kWheelPlaces[2]),
+    shape(5.5, 0.95, street::kWheelPlaces[3]),
 };
 
 // The delivery look every player car shares: a lit roof sign with a slice.

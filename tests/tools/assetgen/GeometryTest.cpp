@@ -12,6 +12,7 @@
 #include "tools/assetgen/Build.h"
 #include "tools/assetgen/Geometry.h"
 #include "tools/assetgen/Pictures.h"
+#include "game/street/StreetNumbers.h"
 
 using namespace assetgen;
 using namespace assettest;
@@ -93,22 +94,25 @@ std::vector<std::string> playerCars() {
 Body playerBody(const Layout& l, const Frame& car, int k, int reviveLane = 2) {
     const double h = l.size(car.h);
     const double y = kHudFactor * l.hud + 1.1 * reviveLane * l.lane + h / 2 + (k - reviveLane) * l.lane;
-    return {y - 0.3 * l.lane, 0.2 * l.lane, l.size(car.w) - 0.125 * l.lane};
+    return {y - street::kPlayerBodyBelow * l.lane, street::kPlayerBodyHeight * l.lane / 2,
+            l.size(car.w) - street::kPlayerBodyInset * l.lane};
 }
 
 Body trafficBody(const Layout& l, const Frame& car, int n) {
     const double y = kHudFactor * l.hud + n * l.lane + l.size(car.h) / 2;
-    return {y - 1.5 * l.lane, (l.lane - l.lane / 4) / 2.0, l.size(car.w) - 1.5 * l.lane};
+    return {y - street::kTrafficBodyBelow * l.lane, street::objectBodyHeight(l.lane) / 2.0,
+            l.size(car.w) - street::kTrafficBodyInset * l.lane};
 }
 
 Body personBody(const Layout& l, const Frame& p, int row) {
     const double h = l.size(p.h);
-    return {row * l.lane + l.hud + h / 4 - l.lane, h / 2, 0};
+    return {row * l.lane + l.hud + h / 4 - street::kPersonBodyBelow * l.lane, h / 2, 0};
 }
 
 Body boxBody(const Layout& l, const Frame& b, int lane) {
     const double y = lane * l.lane + l.hud + l.size(b.h) / 2;
-    return {y - 0.5 * l.lane, (l.lane - l.lane / 4) / 2.0, l.size(b.w) - l.lane / 1.5};
+    return {y - street::kBoxBodyBelow * l.lane, street::objectBodyHeight(l.lane) / 2.0,
+            l.size(b.w) - street::boxBodyInset(static_cast<float>(l.lane))};
 }
 
 class Geometry : public ::testing::TestWithParam<std::string> {
