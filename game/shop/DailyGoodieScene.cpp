@@ -18,22 +18,6 @@ namespace {
 constexpr int kDaysPerRow = 7;
 constexpr size_t kMotorOilRow = 3;
 
-// Length of a month (1 to 12) of a calendar year.
-int monthLength(int month, int year)
-{
-    switch (month) {
-    case 4:
-    case 6:
-    case 9:
-    case 11:
-        return 30;
-    case 2:
-        return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;
-    default:
-        return 31;
-    }
-}
-
 std::string amountText(const RewardItem& reward)
 {
     const std::string amount = std::to_string(reward.amount);
@@ -118,7 +102,8 @@ bool DailyGoodieScene::init()
 
     // 9. Whether today's reward is taken is read from the stored date on every
     // visit, so a game left open past midnight offers the next one.
-    const bool takenToday = conf->goodieDate == Conf::now_day() && conf->goodieMonth == Conf::now_month();
+    const int32_t lastDay = conf->lastGoodieDay();
+    const bool takenToday = lastDay != Conf::kNoGoodieDay && lastDay == Conf::now_dayNumber();
     conf->goodieTaken = takenToday;
     if (conf->goodieNr < 0 || conf->goodieNr > kBoardDays) {
         log(LogLevel::Warn, "dgs: streak %d out of range, starting again", conf->goodieNr);
@@ -187,16 +172,10 @@ bool DailyGoodieScene::checkYesterdayTaken()
     if (conf->goodieNr >= kBoardDays)
         return false;
 
-    // 2. The day before in the same month (only the day is compared).
-    const int today = Conf::now_day();
-    if (conf->goodieDate + 1 == today)
-        return true;
-
-    // 3, 4. The last day of the previous month, seen on the 1st.
-    const int month = Conf::now_month();
-    const int previous = month == 1 ? 12 : month - 1;
-    const int length = monthLength(previous, Conf::now_year() + 1900);
-    return conf->goodieDate == length && today == 1;
+    // 2 to 4. The day before today, by the whole date: across the end of a
+    // month and of a year as a calendar goes, never across a missed month.
+    const int32_t lastDay = conf->lastGoodieDay();
+    return lastDay != Conf::kNoGoodieDay && static_cast<int64_t>(lastDay) + 1 == Conf::now_dayNumber();
 }
 
 void DailyGoodieScene::DrawRectangle(bool collected)

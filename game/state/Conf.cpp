@@ -6,6 +6,7 @@
 #include "game/state/Random.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 
@@ -74,6 +75,29 @@ int32_t loadCash(int32_t current)
     return stored;
 }
 
+// The whole date of the last daily reward, or kNoGoodieDay when only the
+// day and month of an older file are known. A stored day, or a day and month,
+// that no calendar has reads as no reward taken yet (day and month 0).
+int32_t loadGoodieDay(int32_t& date, int32_t& month)
+{
+    // Missing when neither default comes back as something else.
+    const int stored = store().getIntegerForKey("GoodieDay", INT_MIN);
+    const bool missing = stored == INT_MIN && store().getIntegerForKey("GoodieDay", INT_MAX) == INT_MAX;
+    if (!missing && stored >= 0 && Conf::dayNumber(9999, 12, 31) >= stored)
+        return stored;
+    const bool never = date == 0 && month == 0;
+    // Any year with a 29 February.
+    const bool legacy = never || Conf::dayNumber(2000, month, date).has_value();
+    if (!missing)
+        engine::log(LogLevel::Warn, "Conf: GoodieDay %d is no day, so no daily reward was taken yet", stored);
+    else if (!legacy)
+        engine::log(LogLevel::Warn, "Conf: GoodieDate %d, GoodieMonth %d is no date, so no daily reward was taken yet",
+                    date, month);
+    if (!missing || !legacy)
+        date = month = 0;
+    return Conf::kNoGoodieDay;
+}
+
 // A negative high score would beat every distance compared unsigned, so no
 // new one could ever be stored: it reads as 0.
 int32_t loadHighScore(int32_t current)
@@ -124,6 +148,7 @@ bool Conf::getDefaults()
     goodieNr = s.getIntegerForKey("GoodieNr", goodieNr);
     goodieDate = s.getIntegerForKey("GoodieDate", goodieDate);
     goodieMonth = s.getIntegerForKey("GoodieMonth", goodieMonth);
+    goodieDay = loadGoodieDay(goodieDate, goodieMonth);
 
     loadPrice("ShopItem1Price", shopItems.at(0));
     loadPrice("ShopItem2Price", shopItems.at(1));
@@ -251,6 +276,7 @@ void Conf::setGoodies()
 {
     goodieDate = now_day();
     goodieMonth = now_month();
+    goodieDay = now_dayNumber();
     storeStreak();
     engine::log("Conf NR %i, Date %i %i", goodieNr, goodieDate, goodieMonth);
 }
@@ -262,6 +288,8 @@ void Conf::storeStreak()
     s.setIntegerForKey("GoodieNr", goodieNr);
     s.setIntegerForKey("GoodieDate", goodieDate);
     s.setIntegerForKey("GoodieMonth", goodieMonth);
+    if (goodieDay != kNoGoodieDay)
+        s.setIntegerForKey("GoodieDay", goodieDay);
     s.commitBatch();
 }
 
@@ -274,6 +302,41 @@ int32_t Conf::now_hour() { return GameClock::localTime().tm_hour; }
 int32_t Conf::now_day() { return GameClock::localTime().tm_mday; }
 int32_t Conf::now_month() { return GameClock::localTime().tm_mon + 1; }
 int32_t Conf::now_year() { return GameClock::localTime().tm_year; }
+
+int32_t Conf::lastGoodieDay() const
+{
+    if (goodieDay != kNoGoodieDay || (goodieDate == 0 && goodieMonth == 0))
+        return goodieDay;
+    // Only the day and month: the latest such date up to today (for 29
+    // February, of the last leap year).
+    const int32_t today = now_dayNumber();
+    const int year = now_year() + 1900;
+    for (int y = year; y >= year - 8; --y) {
+        const std::optional<int32_t> day = dayNumber(y, goodieMonth, goodieDate);
+        if (day && *day <= today)
+            return *day;
+    }
+    return kNoGoodieDay;
+}
+
+int32_t Conf::now_dayNumber()
+{
+    const std::tm t = GameClock::localTime();
+    return dayNumber(t.tm_year + 1900LL, t.tm_mon + 1LL, t.tm_mday).value_or(0);
+}
+
+std::optional<int32_t> Conf::dayNumber(int64_t year, int64_t month, int64_t day)
+{
+    // Years a day number of 32 bits holds, with room to spare.
+    if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31)
+        return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year{static_cast<int>(year)},
+                                           std::chrono::month{static_cast<unsigned>(month)},
+                                           std::chrono::day{static_cast<unsigned>(day)}};
+    if (!date.ok())
+        return std::nullopt;
+    return static_cast<int32_t>(std::chrono::sys_days{date}.time_since_epoch().count());
+}
 
 void Conf::randomIdx(std::vector<int32_t>& list) { shuffleFrontToBack(list, rng); }
 void Conf::randomIdx(std::vector<std::string>& list) { shuffleFrontToBack(list, rng); }

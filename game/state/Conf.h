@@ -3,7 +3,9 @@
 #include "game/state/ShopItem.h"
 
 #include <cstdint>
+#include <climits>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -114,6 +116,15 @@ public:
     int32_t goodieDate = 0;   // day of month 1-31 of the last daily reward
     int32_t goodieMonth = 0;  // month 1-12 of it
     int32_t goodieNr = 0;     // streak: index of the next reward
+    // The whole date of the last daily reward, in days from 1 January 1970
+    // (stored as "GoodieDay"); kNoGoodieDay when not known (none taken, or
+    // only goodieDate and goodieMonth of an older file).
+    static constexpr int32_t kNoGoodieDay = INT32_MIN;
+    int32_t goodieDay = kNoGoodieDay;
+    // The day of the last daily reward, from goodieDay or else from
+    // goodieDate and goodieMonth read as a date of the last twelve months;
+    // kNoGoodieDay when none was taken.
+    int32_t lastGoodieDay() const;
 
     std::minstd_rand rng{1}; // shuffles of randomIdx
 
@@ -198,6 +209,11 @@ public:
     static int32_t now_day();
     static int32_t now_month();
     static int32_t now_year(); // years since 1900
+    // Today in days from 1 January 1970, the count goodieDay uses.
+    static int32_t now_dayNumber();
+    // The day number of a calendar date (month 1-12, day 1-31); nullopt for a
+    // date no calendar has.
+    static std::optional<int32_t> dayNumber(int64_t year, int64_t month, int64_t day);
 
     // --- random ------------------------------------------------------------------------
     void randomIdx(std::vector<int32_t>& list);

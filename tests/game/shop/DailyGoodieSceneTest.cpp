@@ -3,18 +3,46 @@
 #include "engine/audio/AudioEngine.h"
 #include "game/shop/DailyGoodieScene.h"
 
+#include <sqlite3.h>
+
+#include <climits>
+#include <optional>
+
 using namespace engine;
 
 class DailyGoodieSceneTest : public ShopFixture {
 protected:
     DailyGoodieScene* board() { return runningLayer<DailyGoodieScene>(); }
 
-    // The stored state of the last reward, read back as the boot screen does.
+    // The stored state of the last reward as an older game left it, with no
+    // whole date, read back as the boot screen does.
     void lastReward(int nr, int day, int month)
     {
         store().setIntegerForKey("GoodieNr", nr);
         store().setIntegerForKey("GoodieDate", day);
         store().setIntegerForKey("GoodieMonth", month);
+        forget("GoodieDay");
+        relaunch();
+    }
+    // Removes a key from the file, as if it had never been written.
+    void forget(const std::string& key)
+    {
+        const std::string path = store().getDatabasePath();
+        store().close();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const std::string sql = "DELETE FROM settings WHERE key='" + key + "'";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        reopenStore();
+    }
+    // The day's reward taken in the game on that date, then `nr` days collected.
+    void rewardTakenOn(int year, int month, int day, int nr)
+    {
+        today(year, month, day);
+        visit();
+        leave();
+        store().setIntegerForKey("GoodieNr", nr);
         relaunch();
     }
     void today(int year, int month, int day, int hour = 12, int minute = 0)
@@ -126,8 +154,98 @@ INSTANTIATE_TEST_SUITE_P(
                       StreakCase{"FebruaryOfACommonYear", 28, 2, 2023, 3, 1, true},
                       StreakCase{"TwentyEighthInALeapYear", 28, 2, 2024, 3, 1, false},
                       StreakCase{"TwentyNinthInALeapYear", 29, 2, 2024, 3, 1, true},
-                      StreakCase{"OnlyTheDayOfTheMonthCounts", 14, 1, 2026, 3, 15, true}),
+                      StreakCase{"AMissedMonth", 14, 1, 2026, 3, 15, false},
+                      StreakCase{"AMissedMonthAtItsEnd", 31, 1, 2026, 4, 1, false}),
     [](const ::testing::TestParamInfo<StreakCase>& info) { return std::string(info.param.name); });
+
+// The whole date of the last reward, as the game stores it now: the streak
+// goes on only the next calendar day, a reward is taken once a day.
+struct FullDateCase {
+    const char* name;
+    int lastYear, lastMonth, lastDay;
+    int year, month, day;
+    enum { GoesOn, Restarts, TakenToday } outcome;
+};
+
+void PrintTo(const FullDateCase& c, std::ostream* os) { *os << c.name; }
+
+class FullDateStreakTest : public DailyGoodieSceneTest, public ::testing::WithParamInterface<FullDateCase> {};
+
+TEST_P(FullDateStreakTest, DecidesByTheWholeDate)
+{
+    const FullDateCase& c = GetParam();
+    rewardTakenOn(c.lastYear, c.lastMonth, c.lastDay, 9);
+    const int32_t cashBefore = conf().cash;
+    today(c.year, c.month, c.day);
+    visit();
+    const int nr = c.outcome == FullDateCase::GoesOn ? 10 : c.outcome == FullDateCase::Restarts ? 1 : 9;
+    EXPECT_EQ(conf().goodieNr, nr);
+    EXPECT_EQ(granted(), c.outcome == FullDateCase::TakenToday ? 0 : 1);
+    EXPECT_EQ(conf().cash, cashBefore + (c.outcome == FullDateCase::TakenToday ? 0 : 200));
+    EXPECT_EQ(storedInt("GoodieNr"), nr);
+    // The older keys are still written for whoever reads them.
+    EXPECT_EQ(storedInt("GoodieDate"), c.outcome == FullDateCase::TakenToday ? c.lastDay : c.day);
+    EXPECT_EQ(storedInt("GoodieMonth"), c.outcome == FullDateCase::TakenToday ? c.lastMonth : c.month);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, FullDateStreakTest,
+    ::testing::Values(FullDateCase{"NextDay", 2026, 6, 14, 2026, 6, 15, FullDateCase::GoesOn},
+                      FullDateCase{"SameDayLater", 2026, 6, 14, 2026, 6, 14, FullDateCase::TakenToday},
+                      FullDateCase{"ADayMissed", 2026, 6, 14, 2026, 6, 16, FullDateCase::Restarts},
+                      FullDateCase{"AMissedMonth", 2026, 3, 1, 2026, 4, 2, FullDateCase::Restarts},
+                      FullDateCase{"AYearLaterOnTheSameDay", 2026, 3, 1, 2027, 3, 1, FullDateCase::Restarts},
+                      FullDateCase{"AYearAndADayLater", 2026, 3, 1, 2027, 3, 2, FullDateCase::Restarts},
+                      FullDateCase{"NewYearsEveToNewYear", 2026, 12, 31, 2027, 1, 1, FullDateCase::GoesOn},
+                      FullDateCase{"LeapYear28FebruaryTo1March", 2024, 2, 28, 2024, 3, 1, FullDateCase::Restarts},
+                      FullDateCase{"LeapYear29FebruaryTo1March", 2024, 2, 29, 2024, 3, 1, FullDateCase::GoesOn},
+                      FullDateCase{"CommonYear28FebruaryTo1March", 2026, 2, 28, 2026, 3, 1, FullDateCase::GoesOn}),
+    [](const ::testing::TestParamInfo<FullDateCase>& info) { return std::string(info.param.name); });
+
+// Whatever a damaged or edited file holds as the last day is read without
+// overflow; what no calendar has means no reward taken yet, said once.
+struct StoredDateCase {
+    const char* name;
+    std::optional<int> goodieDay; // not stored when empty
+    int date, month;
+    bool nonsense;
+};
+
+void PrintTo(const StoredDateCase& c, std::ostream* os) { *os << c.name; }
+
+class StoredDateTest : public DailyGoodieSceneTest, public ::testing::WithParamInterface<StoredDateCase> {};
+
+TEST_P(StoredDateTest, ReadsAnyValueSafely)
+{
+    const StoredDateCase& c = GetParam();
+    today(2026, 3, 1);
+    store().setIntegerForKey("GoodieNr", 9);
+    store().setIntegerForKey("GoodieDate", c.date);
+    store().setIntegerForKey("GoodieMonth", c.month);
+    if (c.goodieDay)
+        store().setIntegerForKey("GoodieDay", *c.goodieDay);
+    else
+        forget("GoodieDay");
+    m_log.clear();
+    relaunch();
+    EXPECT_EQ(countLoggedContaining("so no daily reward was taken yet"), c.nonsense ? 1 : 0);
+    visit();
+    EXPECT_EQ(granted(), 1);
+    EXPECT_EQ(conf().goodieNr, 1) << "no reward yesterday: the board starts again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StoredDateTest,
+    ::testing::Values(StoredDateCase{"HugeDate", std::nullopt, INT_MAX, 2, true},
+                      StoredDateCase{"HugeNegativeDate", std::nullopt, INT_MIN, 2, true},
+                      StoredDateCase{"HugeMonth", std::nullopt, 28, INT_MAX, true},
+                      StoredDateCase{"NegativeMonth", std::nullopt, 28, -1, true},
+                      StoredDateCase{"ThirtyFirstOfApril", std::nullopt, 31, 4, true},
+                      StoredDateCase{"NeverTaken", std::nullopt, 0, 0, false},
+                      StoredDateCase{"HugeDay", INT_MAX, 28, 2, true},
+                      StoredDateCase{"NegativeDay", -1, 28, 2, true},
+                      StoredDateCase{"LowestDay", INT_MIN, 28, 2, true}),
+    [](const ::testing::TestParamInfo<StoredDateCase>& info) { return std::string(info.param.name); });
 
 // The cash sound of a coin reward, once, and only with effects on.
 TEST_F(DailyGoodieSceneTest, ACoinRewardPlaysTheCashSoundOnlyWithEffectsOn)

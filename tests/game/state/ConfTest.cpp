@@ -187,6 +187,7 @@ TEST_F(ConfStoreTest, SetGoodiesOnNewYearsEveStoresDayAndMonth)
     EXPECT_EQ(storedInt("GoodieNr"), 5);
     EXPECT_EQ(storedInt("GoodieDate"), 31);
     EXPECT_EQ(storedInt("GoodieMonth"), 12);
+    EXPECT_EQ(storedInt("GoodieDay"), 20088) << "days from 1 January 1970";
 }
 
 TEST_F(ConfStoreTest, EverySetterReachesItsKey)
