@@ -121,6 +121,9 @@ extern "C" __attribute__((visibility("default"))) int SDL_main(int argc, char* a
         desktopHost->install();
     }
 
+    // Android may run SDL_main again in the same process; the launch adds its
+    // picture class's folder afresh.
+    FileUtils::getInstance().setSearchResolutionsOrder({});
     // One application object for the life of the process, as the start hook makes it.
     static GameApp* app = dravelloAppInit();
     int rc = 0;

@@ -11,6 +11,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -132,7 +133,9 @@ void WindowBackend::handleFinger(const SDL_TouchFingerEvent& e)
     // x and y are fractions of the window; the game wants frame pixels.
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(m_sdl, &w, &h);
-    const Vec2 at{e.x * static_cast<float>(w), e.y * static_cast<float>(h)};
+    // Some screens report a little past their edges; nothing counts outside.
+    auto inside = [](float f) { return std::isnan(f) ? 0.f : std::clamp(f, 0.f, 1.f); };
+    const Vec2 at{inside(e.x) * static_cast<float>(w), inside(e.y) * static_cast<float>(h)};
     auto it = m_fingers.find(e.fingerId);
     if (e.type == SDL_FINGERDOWN) {
         if (it != m_fingers.end() || m_fingers.size() >= kMaxFingers)

@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,13 @@ TEST_F(WindowBackendTest, FingersAreTouchesOfTheirOwnInDesignUnits)
     EXPECT_EQ(seen, (std::vector<std::string>{"began 1 160,90", "began 2 320,180", "moved 1 240,90",
                                               "ended 2 320,270", "began 2 640,360", "ended 1 240,90",
                                               "ended 2 640,360"}));
+}
+
+TEST_F(WindowBackendTest, AFingerPastTheEdgeCountsAtTheEdge)
+{
+    pump({finger(SDL_FINGERDOWN, 1, 1.02f, -0.01f), finger(SDL_FINGERMOTION, 1, NAN, INFINITY),
+          finger(SDL_FINGERUP, 1, -3.0f, 7.0f)});
+    EXPECT_EQ(seen, (std::vector<std::string>{"began 1 640,360", "moved 1 0,0", "ended 1 0,0"}));
 }
 
 TEST_F(WindowBackendTest, TouchesMadeUpFromTheOtherDeviceAreNotSentTwice)
