@@ -52,47 +52,36 @@ const CLI::Validator kClock(
     },
     "", "clock");
 
+// An option with a value: `kind` names it in --help, `check` vets it.
+template <class T>
+void value(CLI::App& app, const char* name, T& target, const char* help, const char* kind,
+           const CLI::Validator& check = kNotEmpty)
+{
+    app.add_option(name, target, help)->check(kNotEmpty)->check(check)->type_name(kind);
+}
+
 // The option table: --help is made from it.
 void describe(CLI::App& app, LaunchOptions& o, std::string& window)
 {
     app.set_help_flag("-h,--help", "this text");
     app.add_flag("--version", o.version, "print the version");
-    app.add_option("--window", window, "window size in pixels (default 1280x720)")
-        ->check(kWindowSize)
-        ->type_name("WxH");
+    value(app, "--window", window, "window size in pixels (default 1280x720)", "WxH", kWindowSize);
     app.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles)");
-    app.add_option("--data-dir", o.dataDir, "where progress is stored (default $XDG_DATA_HOME/dravello)")
-        ->check(kNotEmpty)
-        ->type_name("DIR");
-    app.add_option("--assets", o.assetsDir, "the game's assets folder (default: found beside the program)")
-        ->check(kNotEmpty)
-        ->type_name("DIR");
+    value(app, "--data-dir", o.dataDir, "where progress is stored (default $XDG_DATA_HOME/dravello)", "DIR");
+    value(app, "--assets", o.assetsDir, "the game's assets folder (default: found beside the program)", "DIR");
     app.add_flag("--no-browser", o.noBrowser, "only log web pages instead of opening them");
     app.add_flag("--mute", o.mute, "no sound");
     app.add_flag("--headless", o.headless, "no window, no sound device");
-    app.add_option("--frames", o.frames, "with --headless: run N frames, then exit")
-        ->check(kNotEmpty)
-        ->check(CLI::Range(0L, limits::kMaxFrames))
-        ->type_name("N");
-    app.add_option("--screenshot", o.screenshot, "with --headless: save the last frame as PNG")
-        ->check(kNotEmpty)
-        ->type_name("FILE");
+    value(app, "--frames", o.frames, "with --headless: run N frames, then exit", "N",
+          CLI::Range(0L, limits::kMaxFrames));
+    value(app, "--screenshot", o.screenshot, "with --headless: save the last frame as PNG", "FILE");
     app.add_flag("--autoplay", o.autoplay, "a driving bot plays by itself (attract mode; soak tests)");
-    app.add_option("--script", o.script, "run the input script FILE from launch, then exit")
-        ->check(kNotEmpty)
-        ->type_name("FILE");
-    app.add_option("--record", o.record, "record every input event with its frame into FILE")
-        ->check(kNotEmpty)
-        ->type_name("FILE");
-    app.add_option("--replay", o.replay, "replay a recording: the same game, frame by frame")
-        ->check(kNotEmpty)
-        ->type_name("FILE");
-    app.add_option("--clock", o.clock, "the game's clock starts at TIME (2026-02-28T10:00) and moves with the frames")
-        ->check(kClock)
-        ->type_name("TIME");
-    app.add_option("--dump-state", o.dumpState, "at exit, write the running scene and the stored values as JSON")
-        ->check(kNotEmpty)
-        ->type_name("FILE");
+    value(app, "--script", o.script, "run the input script FILE from launch, then exit", "FILE");
+    value(app, "--record", o.record, "record every input event with its frame into FILE", "FILE");
+    value(app, "--replay", o.replay, "replay a recording: the same game, frame by frame", "FILE");
+    value(app, "--clock", o.clock, "the game's clock starts at TIME (2026-02-28T10:00) and moves with the frames",
+          "TIME", kClock);
+    value(app, "--dump-state", o.dumpState, "at exit, write the running scene and the stored values as JSON", "FILE");
 }
 
 // Whether two paths name one file: the same device and inode when both

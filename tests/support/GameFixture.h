@@ -44,6 +44,15 @@ protected:
     void launchToMainScreen(int width = 1280, int height = 720);
     // Steps until no transition runs (at most a second).
     void settle();
+    // Steps until the running scene holds a T (at most `maxFrames`), then settles.
+    template <class T>
+    T* waitFor(int maxFrames = 600)
+    {
+        for (int i = 0; i < maxFrames && !runningLayer<T>(); ++i)
+            step(1);
+        settle();
+        return runningLayer<T>();
+    }
     // Everything the desktop host wrote to the analytics log.
     std::string analytics() const;
     int countAnalytics(const std::string& needle) const;

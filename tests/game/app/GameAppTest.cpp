@@ -78,14 +78,6 @@ struct BackgroundCase {
 
 class GameAppBackgroundTest : public GameFixture, public ::testing::WithParamInterface<BackgroundCase> {
 protected:
-    template <class T>
-    T* waitFor(int maxFrames = 600)
-    {
-        for (int i = 0; i < maxFrames && !runningLayer<T>(); ++i)
-            step(1);
-        settle();
-        return runningLayer<T>();
-    }
     static int countAudio(AudioRecord::Kind kind)
     {
         int n = 0;
