@@ -317,3 +317,40 @@ TEST_F(LibraryStartTest, JavaStartsTheGameWhichPausesItsLoopAndItsRunAwayAndStop
     std::lock_guard lock(g_mutex);
     EXPECT_EQ(g_jvmOutput.find("WARNING"), std::string::npos) << g_jvmOutput.substr(0, 4000);
 }
+
+extern "C" int SDL_main(int argc, char* argv[]);
+
+namespace {
+
+int runMain(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "app_process");
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return SDL_main(static_cast<int>(args.size()), argv.data());
+}
+
+} // namespace
+
+// What SDL_main is handed comes from outside (a desktop caller's command line).
+TEST(LibraryStartArguments, AnythingButTheTwoFoldersIsRefusedBeforeAnythingStarts)
+{
+    engine::setLogQuiet(true);
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--frames", "3"}, {"--assets"}, {"--assets", ""}, {"--data-dir", "/tmp", "--assets"}}) {
+        EXPECT_EQ(runMain(args), 2) << args.front();
+        EXPECT_FALSE(engine::SettingsStore::getInstance().isOpen());
+    }
+}
+
+TEST(LibraryStartArguments, AMissingAssetsFolderEndsTheStartWithAnError)
+{
+    engine::setLogQuiet(true);
+    const fs::path data = fs::temp_directory_path() / ("dravello-start-" + std::to_string(std::random_device{}()));
+    EXPECT_EQ(runMain({"--assets", "/nonexistent-dravello-assets", "--data-dir", data.string()}), 1);
+    EXPECT_FALSE(engine::SettingsStore::getInstance().isOpen());
+    std::error_code ec;
+    fs::remove_all(data, ec);
+}
