@@ -64,6 +64,13 @@ RefPtr<MainScreen> MainScreen::create() { return createNode<MainScreen>(); }
 
 MainScreen::~MainScreen() { log("~MainScreen"); }
 
+// Buttons made by one step of init() and put into their menus by a later one;
+// holding them here keeps them alive in between.
+struct MainScreen::Buttons {
+    RefPtr<MenuItemSprite> shop, music, effects, twitterReward, facebookReward, facebook, twitter, settings, daily,
+        gameService, achievements, leaderboard, car, world;
+};
+
 bool MainScreen::init()
 {
     // 1. The base layer.
@@ -72,8 +79,36 @@ bool MainScreen::init()
         log("MS: super init failed");
         return false;
     }
-    Conf* conf = Conf::getInstance();
+    // 2 to 4.
+    addBackground();
+    // 5 to 16.
+    Buttons buttons;
+    addTitleAndPlay(buttons);
+    addOverlayTexts();
+    addSwitches(buttons);
+    addRewards(buttons);
+    addButtons(buttons);
+    addMenus(buttons);
 
+    // 17. The music.
+    log("MS: music");
+    const Conf* conf = Conf::getInstance();
+    if (conf->musicOn)
+        AudioEngine::getInstance().playBackgroundMusic(std::string(kMusic) + conf->soundExt, true);
+
+    // 18. Input.
+    addInput();
+    addFocus();
+
+    // 19. The game service and the screen view.
+    GameSharing::initGameSharing();
+    EasyTracker::sendView("MainScreen");
+    return true;
+}
+
+void MainScreen::addBackground()
+{
+    Conf* conf = Conf::getInstance();
     // 2. The object factory, only for the tinted sky.
     if (auto factory = ObjectCreator::createLayer()) {
         m_pFactory = factory.get();
@@ -82,8 +117,6 @@ bool MainScreen::init()
     log("MS: config ms ncash,%d", conf->cash);
     m_visibleSize = Director::getInstance().getVisibleSize();
     const float W = m_visibleSize.width, H = m_visibleSize.height;
-    const int u = conf->hud;
-    const float halfU = static_cast<float>(u / 2);
 
     // 3. The sky by the hour: A at noon, B at midnight.
     int hour = Conf::now_hour();
@@ -111,6 +144,13 @@ bool MainScreen::init()
         city->setPosition(s.width / 2, s.height / 2.1f);
         addChild(city, -1);
     }
+}
+
+void MainScreen::addTitleAndPlay(Buttons& buttons)
+{
+    const Conf* conf = Conf::getInstance();
+    const float W = m_visibleSize.width, H = m_visibleSize.height;
+    const int u = conf->hud;
 
     // 5. The title.
     log("MS: label");
@@ -135,9 +175,16 @@ bool MainScreen::init()
 
     // 7. The shop button.
     log("MS: shop");
-    auto shop = button(conf->cartButton, conf->cartButton, [this](MenuItem* s) { menuShopCallback(s); });
-    m_pShopItem = shop.get();
-    place(m_pShopItem, W - u, halfU);
+    buttons.shop = button(conf->cartButton, conf->cartButton, [this](MenuItem* s) { menuShopCallback(s); });
+    m_pShopItem = buttons.shop.get();
+    place(m_pShopItem, W - u, static_cast<float>(u / 2));
+}
+
+void MainScreen::addOverlayTexts()
+{
+    const Conf* conf = Conf::getInstance();
+    const float W = m_visibleSize.width, H = m_visibleSize.height;
+    const int u = conf->hud;
 
     // 8. The overlay's dimmer.
     auto dimmer = DrawNode::create();
@@ -165,27 +212,44 @@ bool MainScreen::init()
         tutorial->setPosition(W / 2 - s.width / 2, H / 3 + 2 * s.height);
         addChild(tutorial, conf->zOrder);
     }
+}
+
+void MainScreen::addSwitches(Buttons& buttons)
+{
+    const Conf* conf = Conf::getInstance();
+    const float W = m_visibleSize.width, H = m_visibleSize.height;
 
     // 10. The sound switches, in their current looks.
     log("MS: Music");
-    auto music = button(conf->musicOnButton, conf->musicOffButton, [this](MenuItem* s) { menuMusicCallback(s); });
-    m_pMusicItem = music.get();
+    buttons.music = button(conf->musicOnButton, conf->musicOffButton, [this](MenuItem* s) { menuMusicCallback(s); });
+    m_pMusicItem = buttons.music.get();
     setSwitchLook(m_pMusicItem, conf->musicOn, conf->musicOnButton, conf->musicOffButton);
     place(m_pMusicItem, W / 2 + sizeOf(m_pMusicItem).width, H / 3);
     log("MS: effects");
-    auto effects = button(conf->effectsOnButton, conf->effectsOffButton, [this](MenuItem* s) { menuEffectCallback(s); });
-    m_pEffectsItem = effects.get();
+    buttons.effects =
+        button(conf->effectsOnButton, conf->effectsOffButton, [this](MenuItem* s) { menuEffectCallback(s); });
+    m_pEffectsItem = buttons.effects.get();
     setSwitchLook(m_pEffectsItem, conf->effectsOn, conf->effectsOnButton, conf->effectsOffButton);
     place(m_pEffectsItem, W / 2 - sizeOf(m_pEffectsItem).width, H / 3);
+}
+
+void MainScreen::addRewards(Buttons& buttons)
+{
+    const Conf* conf = Conf::getInstance();
+    const float W = m_visibleSize.width, H = m_visibleSize.height;
+    const int u = conf->hud;
+    const float halfU = static_cast<float>(u / 2);
 
     // 11. The reward buttons.
     log("MS: twitter");
-    auto twitReward = button(conf->twitterButton, conf->twitterButton, [this](MenuItem* s) { menuTwitCallback2(s); });
-    m_pTwitterRewardItem = twitReward.get();
+    buttons.twitterReward =
+        button(conf->twitterButton, conf->twitterButton, [this](MenuItem* s) { menuTwitCallback2(s); });
+    m_pTwitterRewardItem = buttons.twitterReward.get();
     place(m_pTwitterRewardItem, W - u, H / 2 - halfU);
     log("MS: fbook");
-    auto fbReward = button(conf->facebookButton, conf->facebookButton, [this](MenuItem* s) { menuFbookCallback2(s); });
-    m_pFacebookRewardItem = fbReward.get();
+    buttons.facebookReward =
+        button(conf->facebookButton, conf->facebookButton, [this](MenuItem* s) { menuFbookCallback2(s); });
+    m_pFacebookRewardItem = buttons.facebookReward.get();
     place(m_pFacebookRewardItem, W - u, H / 2 + halfU);
 
     // 12. Their texts, left of the buttons.
@@ -222,80 +286,93 @@ bool MainScreen::init()
     // 13. Claimed offers show no text; the reward menu.
     hideClaimedRewardLabels();
     std::vector<RefPtr<MenuItem>> rewardItems;
-    if (fbReward)
-        rewardItems.emplace_back(fbReward);
-    if (twitReward)
-        rewardItems.emplace_back(twitReward);
+    if (buttons.facebookReward)
+        rewardItems.emplace_back(buttons.facebookReward);
+    if (buttons.twitterReward)
+        rewardItems.emplace_back(buttons.twitterReward);
     auto rewardMenu = Menu::createWithArray(rewardItems);
     rewardMenu->setPosition(0, 0);
     m_pRewardMenu = rewardMenu.get();
     addChild(rewardMenu);
+}
+
+void MainScreen::addButtons(Buttons& b)
+{
+    const Conf* conf = Conf::getInstance();
+    const float W = m_visibleSize.width, H = m_visibleSize.height;
+    const int u = conf->hud;
+    const float halfU = static_cast<float>(u / 2);
 
     // 14. Overlay social buttons, settings, daily reward, game service, car and world.
-    auto fb = button(conf->facebookButton, conf->facebookButton, [this](MenuItem* s) { menuFbookCallback(s); });
-    m_pFacebookItem = fb.get();
+    b.facebook = button(conf->facebookButton, conf->facebookButton, [this](MenuItem* s) { menuFbookCallback(s); });
+    m_pFacebookItem = b.facebook.get();
     place(m_pFacebookItem, W - 2 * u, halfU);
-    auto twit = button(conf->twitterButton, conf->twitterButton, [this](MenuItem* s) { menuTwitCallback(s); });
-    m_pTwitterItem = twit.get();
+    b.twitter = button(conf->twitterButton, conf->twitterButton, [this](MenuItem* s) { menuTwitCallback(s); });
+    m_pTwitterItem = b.twitter.get();
     place(m_pTwitterItem, W - u, halfU);
-    auto settings = button(conf->settingsButton, conf->settingsButton, [this](MenuItem* s) { menuSettingCallback(s); });
-    m_pSettingsItem = settings.get();
+    b.settings = button(conf->settingsButton, conf->settingsButton, [this](MenuItem* s) { menuSettingCallback(s); });
+    m_pSettingsItem = b.settings.get();
     place(m_pSettingsItem, W - 2 * u, halfU);
-    auto daily = button(conf->calendarButton, conf->calendarButton, [this](MenuItem* s) { menuDailyGoodCallback(s); });
-    m_pDailyItem = daily.get();
+    b.daily = button(conf->calendarButton, conf->calendarButton, [this](MenuItem* s) { menuDailyGoodCallback(s); });
+    m_pDailyItem = b.daily.get();
     place(m_pDailyItem, W - 3 * u, halfU);
     log("MS: googleplay");
-    auto gps = button(conf->gameServiceButton, conf->gameServiceButton, [this](MenuItem* s) { menuGooglePlayCallback(s); });
-    m_pGameServiceItem = gps.get();
+    b.gameService =
+        button(conf->gameServiceButton, conf->gameServiceButton, [this](MenuItem* s) { menuGooglePlayCallback(s); });
+    m_pGameServiceItem = b.gameService.get();
     place(m_pGameServiceItem, static_cast<float>(u), halfU + sizeOf(m_pGameServiceItem).height);
     log("MS: googleplay achievments");
-    auto ach = button(conf->achievementsButton, conf->achievementsButton, [this](MenuItem* s) { menuGooglePlayACallback(s); });
-    m_pAchievementsItem = ach.get();
+    b.achievements =
+        button(conf->achievementsButton, conf->achievementsButton, [this](MenuItem* s) { menuGooglePlayACallback(s); });
+    m_pAchievementsItem = b.achievements.get();
     place(m_pAchievementsItem, static_cast<float>(u), halfU);
     log("MS: googleplay leaderbord");
-    auto lb = button(conf->leaderboardButton, conf->leaderboardButton, [this](MenuItem* s) { menuGooglePlayLCallback(s); });
-    m_pLeaderboardItem = lb.get();
+    b.leaderboard =
+        button(conf->leaderboardButton, conf->leaderboardButton, [this](MenuItem* s) { menuGooglePlayLCallback(s); });
+    m_pLeaderboardItem = b.leaderboard.get();
     place(m_pLeaderboardItem, 2.f * u, halfU);
     log("MS: carselection");
     const std::string& carPicture = conf->cars.at(conf->playerCar).shopPicture;
-    auto car = button(carPicture, carPicture, [this](MenuItem* s) { menuSelectCallback(s, 0); });
-    m_pCarItem = car.get();
+    b.car = button(carPicture, carPicture, [this](MenuItem* s) { menuSelectCallback(s, 0); });
+    m_pCarItem = b.car.get();
     Size carSize = sizeOf(m_pCarItem);
     place(m_pCarItem, W / 2 - carSize.width / 2, H / 2 - carSize.height);
     log("MS: world selection");
     const std::string& worldPicture = conf->worlds.at(conf->world).shopPicture;
-    auto world = button(worldPicture, worldPicture, [this](MenuItem* s) { menuSelectCallback(s, 1); });
-    m_pWorldItem = world.get();
+    b.world = button(worldPicture, worldPicture, [this](MenuItem* s) { menuSelectCallback(s, 1); });
+    m_pWorldItem = b.world.get();
     place(m_pWorldItem, W / 2 + carSize.width / 2, H / 2 - sizeOf(m_pWorldItem).height);
+}
 
-    // 15. The main menu, in its order.
-    std::vector<RefPtr<MenuItem>> mainItems;
-    for (MenuItem* item : std::initializer_list<MenuItem*>{m_pShopItem, m_pGameServiceItem, m_pAchievementsItem,
-                                                           m_pLeaderboardItem, m_pSettingsItem, m_pDailyItem,
-                                                           m_pCarItem, m_pWorldItem})
+namespace {
+// A menu at the origin of the items that exist, in this order.
+RefPtr<Menu> menuOf(std::initializer_list<MenuItem*> items)
+{
+    std::vector<RefPtr<MenuItem>> present;
+    for (MenuItem* item : items)
         if (item)
-            mainItems.emplace_back(item);
-    auto mainMenu = Menu::createWithArray(mainItems);
-    mainMenu->setPosition(0, 0);
-    addChild(mainMenu);
+            present.emplace_back(item);
+    auto menu = Menu::createWithArray(present);
+    menu->setPosition(0, 0);
+    return menu;
+}
+} // namespace
+
+void MainScreen::addMenus(const Buttons&)
+{
+    // 15. The main menu, in its order.
+    addChild(menuOf({m_pShopItem, m_pGameServiceItem, m_pAchievementsItem, m_pLeaderboardItem, m_pSettingsItem,
+                     m_pDailyItem, m_pCarItem, m_pWorldItem}));
 
     // 16. The overlay's menu, hidden.
-    std::vector<RefPtr<MenuItem>> settingsItems;
-    for (MenuItem* item : std::initializer_list<MenuItem*>{m_pMusicItem, m_pEffectsItem, m_pFacebookItem, m_pTwitterItem})
-        if (item)
-            settingsItems.emplace_back(item);
-    auto settingsMenu = Menu::createWithArray(settingsItems);
-    settingsMenu->setPosition(0, 0);
+    auto settingsMenu = menuOf({m_pMusicItem, m_pEffectsItem, m_pFacebookItem, m_pTwitterItem});
     settingsMenu->setVisible(false);
     m_pSettingsMenu = settingsMenu.get();
     addChild(settingsMenu);
+}
 
-    // 17. The music.
-    log("MS: music");
-    if (conf->musicOn)
-        AudioEngine::getInstance().playBackgroundMusic(std::string(kMusic) + conf->soundExt, true);
-
-    // 18. Input.
+void MainScreen::addInput()
+{
     EventDispatcher& dispatcher = Director::getInstance().getEventDispatcher();
     auto touch = EventListenerTouchAllAtOnce::create();
     touch->onTouchesBegan = [this](const TouchList& touches) { onTouchesBegan(touches); };
@@ -305,13 +382,6 @@ bool MainScreen::init()
     auto keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [](KeyCode) { log("MS key released"); };
     dispatcher.addEventListenerWithFixedPriority(keys.get(), 1, this);
-
-    addFocus();
-
-    // 19. The game service and the screen view.
-    GameSharing::initGameSharing();
-    EasyTracker::sendView("MainScreen");
-    return true;
 }
 
 void MainScreen::onEnter()

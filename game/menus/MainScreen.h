@@ -70,7 +70,22 @@ public:
     // Keys and gamepads: the focused button.
     engine::Focus* m_pFocus = nullptr;
 
+    // What a driving tool taps on this screen: the button that starts a run,
+    // and the label that closes the settings overlay.
+    engine::Node* playButton() const { return m_pPlayItem; }
+    engine::Node* settingsExit() const { return m_pExitLabel; }
+
 private:
+    struct Buttons;
+    // The steps of init(), in their order.
+    void addBackground();
+    void addTitleAndPlay(Buttons& buttons);
+    void addOverlayTexts();
+    void addSwitches(Buttons& buttons);
+    void addRewards(Buttons& buttons);
+    void addButtons(Buttons& buttons);
+    void addMenus(const Buttons& buttons);
+    void addInput();
     void addFocus();
     // The overlay's texts, answered by touches and the focus alike.
     void pressTutorialLabel();

@@ -114,7 +114,7 @@ void Autopilot::onFrame(uint64_t frame)
             const bool settings = main->isSettingsOpen();
             look(main, settings ? kMainSettings : kMain);
             if (waited(frame, m_options.menuFrames))
-                tapNode(settings ? static_cast<Node*>(main->m_pExitLabel) : static_cast<Node*>(main->m_pPlayItem));
+                tapNode(settings ? main->settingsExit() : main->playButton());
             return;
         }
         if (dynamic_cast<TutorialScene*>(child) || dynamic_cast<BootScreen*>(child)) {
