@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace {
@@ -96,7 +97,7 @@ bool sameFile(const std::string& a, const std::string& b)
     return !ec1 && !ec2 && pa == pb;
 }
 
-// A file the program writes must not be one it reads.
+// A file the program writes must not be one it reads, nor another it writes.
 std::string checkOutputs(const LaunchOptions& o)
 {
     const std::pair<const char*, const std::string*> inputs[] = {{"--replay", &o.replay}, {"--script", &o.script}};
@@ -107,6 +108,12 @@ std::string checkOutputs(const LaunchOptions& o)
             if (!in->empty() && !out->empty() && sameFile(*in, *out))
                 return std::string(outName) + " and " + inName + " name the same file (" + printable(*out) +
                        "): it would be overwritten while it is read";
+    for (size_t i = 0; i < std::size(outputs); ++i)
+        for (size_t k = i + 1; k < std::size(outputs); ++k)
+            if (!outputs[i].second->empty() && !outputs[k].second->empty() &&
+                sameFile(*outputs[i].second, *outputs[k].second))
+                return std::string(outputs[i].first) + " and " + outputs[k].first + " name the same file (" +
+                       printable(*outputs[i].second) + "): one would overwrite the other";
     return {};
 }
 

@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--replay", "{dir}/tiny.rec"}, "tiny.rec: line 3: bad window size"},
         Refusal{"RecordOverTheReplayByAnotherName", {{"x.rec", recordingWithWindow("800x480")}},
                 {"--replay", "{dir}/x.rec", "--record", "{dir}/folder/../x.rec"}, "name the same file"},
+        Refusal{"RecordAndDumpIntoOneFile", {}, {"--record", "{dir}/out", "--dump-state", "{dir}/folder/../out"},
+                "--record and --dump-state name the same file"},
         Refusal{"DumpOverTheScript", {{"s.txt", "wait 5\n"}}, {"--script", "{dir}/s.txt", "--dump-state", "{dir}/./s.txt"},
                 "name the same file"}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
