@@ -15,6 +15,7 @@
 #include "game/state/Conf.h"
 
 #include <cmath>
+#include <sstream>
 
 using namespace engine;
 
@@ -59,6 +60,8 @@ protected:
     {
         ASSERT_NE(focus, nullptr);
         ASSERT_NE(target, nullptr);
+        if (focus->getFocusedNode() == target)
+            return;
         for (int i = 0; i < 20 && focus->getFocusedNode() != target; ++i) {
             const Node* from = focus->getFocusedNode();
             ASSERT_NE(from, nullptr);
@@ -231,4 +234,39 @@ TEST_F(KeysOnlyTest, TheWholeGameWithKeysAlone)
     home = waitFor<MainScreen>();
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->m_pFocus->getFocusedNode(), home->m_pDailyItem);
+}
+
+// Enter on a button sends what a tap on it sends, in the same order: the
+// main screen's settings overlay opened, both switches flipped twice, closed.
+TEST_F(KeysOnlyTest, EnterOnAButtonSendsWhatATapOnItSends)
+{
+    launch();
+    MainScreen* home = waitFor<MainScreen>(200);
+    ASSERT_NE(home, nullptr);
+    const std::vector<Node*> buttons = {home->m_pSettingsItem, home->m_pMusicItem, home->m_pMusicItem,
+                                        home->m_pEffectsItem,  home->m_pEffectsItem, home->m_pExitLabel};
+    // The analytics lines from `from` on, without their time stamps.
+    auto eventsSince = [&](size_t from) {
+        std::vector<std::string> out;
+        std::istringstream in(analytics().substr(from));
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line.substr(line.find("\"type\"")));
+        return out;
+    };
+    size_t start = analytics().size();
+    for (Node* button : buttons) {
+        tapNode(button);
+        step(1);
+    }
+    const std::vector<std::string> tapped = eventsSince(start);
+    ASSERT_GE(tapped.size(), buttons.size());
+
+    start = analytics().size();
+    for (Node* button : buttons) {
+        focusWithKeys(home->m_pFocus, button);
+        enter();
+        step(1);
+    }
+    EXPECT_EQ(eventsSince(start), tapped);
+    EXPECT_FALSE(home->isSettingsOpen());
 }

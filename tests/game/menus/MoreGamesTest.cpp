@@ -109,3 +109,29 @@ TEST_F(MoreGamesTest, AnUnknownPageShowsNothingAndOpensNothing)
     tap(600, 300);
     EXPECT_TRUE(logged("MG: no store page for page 7"));
 }
+
+// Keys do what the touches do: Enter the tap, Left and Right the swipes.
+TEST_F(MoreGamesTest, EnterOpensTheStorePageAndLeftOrRightSwipes)
+{
+    struct Case {
+        KeyCode key;
+        const char* swipe;
+    };
+    for (const Case& c : {Case{kKeyLeft, "swipe_left"}, Case{kKeyRight, "swipe_right"}}) {
+        ASSERT_NE(openPage(1), nullptr);
+        const size_t before = logLines().size();
+        key(kKeyEnter);
+        int opened = 0;
+        for (size_t i = before; i < logLines().size(); ++i)
+            opened += logLines()[i].rfind("Host: would open ", 0) == 0 &&
+                      logLines()[i].find("id=de.Quorvik.Pebblewhirr") != std::string::npos;
+        EXPECT_EQ(opened, 1);
+        EXPECT_NE(runningLayer<MoreGames>(), nullptr);
+        key(c.key);
+        settle();
+        EXPECT_NE(runningLayer<MainScreen>(), nullptr) << c.swipe;
+        EXPECT_GE(countAnalytics(std::string("\"") + c.swipe + "\""), 1);
+        TearDown();
+        SetUp();
+    }
+}
