@@ -71,14 +71,6 @@ protected:
         SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, static_cast<Sint16>(value));
         pump();
     }
-    template <class T>
-    T* waitFor(int maxFrames = 600)
-    {
-        for (int i = 0; i < maxFrames && !runningLayer<T>(); ++i)
-            step(1);
-        settle();
-        return runningLayer<T>();
-    }
 
     Gamepads pads;
     int device = -1;

@@ -53,6 +53,17 @@ protected:
         settle();
         return runningLayer<T>();
     }
+    // Steps until `done()` holds, at most `maxFrames` frames; whether it held.
+    template <class Pred>
+    bool stepUntil(Pred done, int maxFrames)
+    {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done())
+                return true;
+            step(1);
+        }
+        return done();
+    }
     // Everything the desktop host wrote to the analytics log.
     std::string analytics() const;
     int countAnalytics(const std::string& needle) const;

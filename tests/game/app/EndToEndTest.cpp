@@ -20,27 +20,7 @@ int heldInt(const char* key) { return SettingsStore::getInstance().getIntegerFor
 
 } // namespace
 
-class EndToEndTest : public GameFixture {
-protected:
-    template <class T>
-    T* waitFor(int maxFrames = 600)
-    {
-        for (int i = 0; i < maxFrames && !runningLayer<T>(); ++i)
-            step(1);
-        settle();
-        return runningLayer<T>();
-    }
-    template <class Pred>
-    bool stepUntil(Pred done, int maxFrames)
-    {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done())
-                return true;
-            step(1);
-        }
-        return done();
-    }
-};
+using EndToEndTest = GameFixture;
 
 // A fresh install played through every screen, then a restart that finds
 // everything earned and bought in the database.

@@ -36,24 +36,6 @@ protected:
         Focus::setKeysInUse(false);
         GameFixture::TearDown();
     }
-    template <class T>
-    T* waitFor(int maxFrames = 600)
-    {
-        for (int i = 0; i < maxFrames && !runningLayer<T>(); ++i)
-            step(1);
-        settle();
-        return runningLayer<T>();
-    }
-    template <class Pred>
-    bool stepUntil(Pred done, int maxFrames)
-    {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done())
-                return true;
-            step(1);
-        }
-        return done();
-    }
     // Arrows as a player uses them: towards the button, along the longer
     // way first, the other way when that one does not move the focus.
     void focusWithKeys(Focus* focus, const Node* target)
