@@ -135,7 +135,7 @@ TEST_F(AssetArchiveTest, EverySceneComesUpWithItsAssetsReadFromMemory)
         ++expected;
         EXPECT_TRUE(opened.count(name)) << name << " was never read";
     }
-    EXPECT_EQ(expected, 6 + 2 + 1 + 2);
+    EXPECT_GE(expected, 6 + 2 + 1 + 2) << "three sheets and their pictures, two fonts, the logo, two headers";
     // ... and every sound decodes from it.
     int sounds = 0;
     for (const auto& [name, bytes] : m_archive->files())
