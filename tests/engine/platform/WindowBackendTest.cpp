@@ -203,3 +203,48 @@ TEST_F(WindowBackendTest, TheAndroidBackKeyIsTheBackKey)
     pump({keyEvent(SDL_KEYDOWN, SDLK_AC_BACK), keyEvent(SDL_KEYUP, SDLK_AC_BACK)});
     EXPECT_EQ(pressed, (std::vector<KeyCode>{kKeyBack}));
 }
+
+// A controller plugged in while the window is open: its buttons and its left
+// stick reach the game through the key map; without a map, buttons do nothing.
+TEST_F(WindowBackendTest, AControllerPluggedInPressesThroughTheKeyMap)
+{
+    // An offscreen window never has the focus, and SDL keeps the buttons of
+    // a window without it from the game.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(device);
+    ASSERT_NE(stick, nullptr) << SDL_GetError();
+    pump({});
+    auto press = [&](SDL_GameControllerButton b) {
+        SDL_JoystickSetVirtualButton(stick, b, SDL_PRESSED);
+        pump({});
+        SDL_JoystickSetVirtualButton(stick, b, SDL_RELEASED);
+        pump({});
+    };
+    press(SDL_CONTROLLER_BUTTON_A); // no map yet
+    EXPECT_TRUE(pressed.empty());
+
+    std::vector<std::string> mapped;
+    backend.keyMap = [&](KeySource source, int code, bool down) -> KeyCode {
+        if (source != KeySource::Gamepad)
+            return 0;
+        mapped.push_back((down ? "+" : "-") + std::to_string(code));
+        return code == SDL_CONTROLLER_BUTTON_A ? kKeyEnter : code == SDL_CONTROLLER_BUTTON_DPAD_DOWN ? kKeyDown : 0;
+    };
+    press(SDL_CONTROLLER_BUTTON_A);
+    press(SDL_CONTROLLER_BUTTON_X);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, 30000);
+    pump({});
+    EXPECT_EQ(pressed, (std::vector<KeyCode>{kKeyEnter, kKeyDown}));
+    // Pulled out with the stick held: the direction is let go.
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(device);
+    pump({});
+    const std::string a = std::to_string(SDL_CONTROLLER_BUTTON_A), x = std::to_string(SDL_CONTROLLER_BUTTON_X),
+                      down = std::to_string(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    EXPECT_EQ(mapped, (std::vector<std::string>{"+" + a, "-" + a, "+" + x, "-" + x, "+" + down, "-" + down}));
+    backend.keyMap = nullptr;
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+}
