@@ -328,6 +328,12 @@ const StoredValue* SettingsStore::Impl::find(const std::string& key, StoredKind 
 void SettingsStore::Impl::set(const std::string& key, StoredValue value)
 {
     ensureOpen();
+    // The value the file already holds is not written again: no commit
+    // (and no fsync) for a set that changes nothing.
+    auto it = values.find(key);
+    if (persistent && it != values.end() && it->second.kind == value.kind && it->second.number == value.number &&
+        it->second.text == value.text && !unsaved.count(key))
+        return;
     values[key] = std::move(value);
     if (!persistent)
         return;

@@ -8,7 +8,8 @@ namespace engine {
 
 // Durable key-value settings on SQLite: boolean, integer and text values.
 // Every set is one transaction that is on disk when it returns (a batch shares
-// one). Without a usable database the values live in memory only.
+// one); a set of the value already stored writes nothing. Without a usable
+// database the values live in memory only.
 //
 // Bad input never stops the game: a value stored under another type reads as
 // the default (with a log line); a damaged database is moved aside under a

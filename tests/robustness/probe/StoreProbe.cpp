@@ -13,10 +13,18 @@
 //   w <n>                                the n-th write into a -wal file starts
 //   T <n>                                the n-th -wal write is torn: half written, then SIGKILL
 //   S <n>                                stopped after the n-th failure
+//   K <n>                                the n-th transaction reached the disk
 //
 // DRAVELLO_PROBE_TEAR_WAL_WRITE=N tears the N-th -wal write and kills the
 // process; DRAVELLO_PROBE_STOP_ON_FAILURE=N stops the process (SIGSTOP) after
 // the N-th settings write or commit that failed, so that a test can act on it.
+//
+// Commits are counted by SQLite's WAL hook, which runs once a transaction is
+// durable in the -wal, whatever its SQL: DRAVELLO_PROBE_KILL_AFTER_COMMIT=N
+// kills the process right after the N-th commit; DRAVELLO_PROBE_TEAR_COMMIT=N
+// with DRAVELLO_PROBE_TEAR_AT=first or last tears the first -wal write of the
+// N-th commit, or the header of its commit frame (its last frame), and kills
+// the process there.
 #include <sqlite3.h>
 
 #include <dlfcn.h>
@@ -33,6 +41,13 @@ namespace {
 
 int g_fd = -2;
 long g_walWrites = 0;
+long g_commits = 0;
+
+long envNumber(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? std::atol(v) : 0L;
+}
 
 int logFd()
 {
@@ -113,9 +128,41 @@ bool isWal(int fd)
     return std::strcmp(target + n - 4, "-wal") == 0;
 }
 
+// A -wal frame header says in bytes 4 to 7 whether it ends a commit.
+bool isCommitFrameHeader(const void* buf, size_t count)
+{
+    if (count != 24)
+        return false;
+    const unsigned char* b = static_cast<const unsigned char*>(buf);
+    return (b[4] | b[5] | b[6] | b[7]) != 0;
+}
+
+// The WAL hook replaces SQLite's automatic checkpoint, so it checkpoints as
+// that would (at 1000 pages).
+int onCommit(void*, sqlite3* db, const char* name, int pages)
+{
+    static const long killAfter = envNumber("DRAVELLO_PROBE_KILL_AFTER_COMMIT");
+    ++g_commits;
+    record("K\t" + std::to_string(g_commits));
+    if (g_commits == killAfter)
+        ::kill(::getpid(), SIGKILL);
+    if (pages >= 1000)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
 } // namespace
 
 extern "C" {
+
+int sqlite3_open_v2(const char* filename, sqlite3** db, int flags, const char* vfs)
+{
+    static auto real = next<int (*)(const char*, sqlite3**, int, const char*)>("sqlite3_open_v2");
+    int rc = real(filename, db, flags, vfs);
+    if (rc == SQLITE_OK && db && *db && (flags & SQLITE_OPEN_READWRITE))
+        sqlite3_wal_hook(*db, onCommit, nullptr);
+    return rc;
+}
 
 int sqlite3_step(sqlite3_stmt* st)
 {
@@ -158,15 +205,18 @@ int sqlite3_exec(sqlite3* db, const char* sql, int (*callback)(void*, int, char*
 ssize_t pwrite64(int fd, const void* buf, size_t count, off64_t offset)
 {
     static auto real = next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
-    static const long tearAt = [] {
-        const char* v = std::getenv("DRAVELLO_PROBE_TEAR_WAL_WRITE");
-        return v ? std::atol(v) : 0L;
+    static const long tearAt = envNumber("DRAVELLO_PROBE_TEAR_WAL_WRITE");
+    static const long tearCommit = envNumber("DRAVELLO_PROBE_TEAR_COMMIT");
+    static const bool tearLast = [] {
+        const char* v = std::getenv("DRAVELLO_PROBE_TEAR_AT");
+        return v && std::strcmp(v, "last") == 0;
     }();
     if (!isWal(fd))
         return real(fd, buf, count, offset);
     ++g_walWrites;
     record("w\t" + std::to_string(g_walWrites));
-    if (g_walWrites == tearAt) {
+    const bool inTornCommit = tearCommit > 0 && g_commits + 1 == tearCommit;
+    if (g_walWrites == tearAt || (inTornCommit && (!tearLast || isCommitFrameHeader(buf, count)))) {
         record("T\t" + std::to_string(g_walWrites));
         real(fd, buf, count / 2, offset);
         ::kill(::getpid(), SIGKILL);

@@ -147,6 +147,8 @@ ProbeOutcome readProbeLog(const std::string& path, const settingsfile::Rows& bef
             ++o.walWrites;
         } else if (tag == "T") {
             o.torn = true;
+        } else if (tag == "K") {
+            ++o.durableCommits;
         } else if (tag == "S") {
             // stopped for the test; nothing changes
         } else {

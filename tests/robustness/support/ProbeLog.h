@@ -16,6 +16,7 @@ struct ProbeOutcome {
     int commits = 0;             // batches committed
     int failures = 0;            // writes or commits that failed
     int walWrites = 0;           // writes into the -wal file
+    int durableCommits = 0;      // transactions SQLite's WAL hook saw reach the disk
     bool torn = false;           // the probe tore a -wal write and killed the process
     std::string error;           // a record the reader did not understand
 };
