@@ -124,7 +124,7 @@ int main(int argc, char** argv)
         return 2;
 
     if (options->headless) {
-        SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
+        SDL_setenv("SDL_VIDEODRIVER", "offscreen", 0); // GL through EGL, no display needed
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
     if (options->mute)

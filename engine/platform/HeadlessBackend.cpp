@@ -21,35 +21,25 @@ HeadlessBackend::~HeadlessBackend() { shutdown(); }
 bool HeadlessBackend::init(const BackendConfig& config)
 {
     shutdown();
-    m_surface = SDL_CreateRGBSurfaceWithFormat(0, config.width, config.height, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!m_surface) {
-        log(LogLevel::Error, "Headless: cannot make a %dx%d surface: %s", config.width, config.height, SDL_GetError());
+    if (!m_frame.create(config.width, config.height, rendererRequestFromEnvironment()))
         return false;
-    }
-    m_sdl = SDL_CreateSoftwareRenderer(m_surface);
-    if (!m_sdl) {
-        log(LogLevel::Error, "Headless: no software renderer: %s", SDL_GetError());
-        SDL_FreeSurface(m_surface);
-        m_surface = nullptr;
-        return false;
-    }
+    m_readFrame = ~uint64_t{0};
     Director& d = Director::getInstance();
     d.setFrameSize({static_cast<float>(config.width), static_cast<float>(config.height)});
     d.setDesignResolutionSize(static_cast<float>(config.width), static_cast<float>(config.height));
     if (!d.getOpenGLView())
         d.setOpenGLView(GLView::create(config.title));
-    return makeRenderer(m_sdl);
+    if (!makeRenderer(m_frame.getRenderer()))
+        return false;
+    // Nothing to show it on: a frame ends with its commands sent, still readable.
+    m_renderer->setPresentOnEndFrame(false);
+    return true;
 }
 
 void HeadlessBackend::shutdown()
 {
     dropRenderer();
-    if (m_sdl)
-        SDL_DestroyRenderer(m_sdl);
-    m_sdl = nullptr;
-    if (m_surface)
-        SDL_FreeSurface(m_surface);
-    m_surface = nullptr;
+    m_frame.destroy();
 }
 
 bool HeadlessBackend::launch(Application& app)
@@ -84,13 +74,27 @@ void HeadlessBackend::releaseKey(KeyCode key) { input().inject(EventDispatcher::
 void HeadlessBackend::enterBackground(Application& app) { app.applicationDidEnterBackground(); }
 void HeadlessBackend::enterForeground(Application& app) { app.applicationWillEnterForeground(); }
 
+SDL_Surface* HeadlessBackend::getSurface() const
+{
+    if (!m_renderer)
+        return nullptr;
+    uint64_t frames = m_renderer->getFramesEnded();
+    if (m_readFrame != frames) {
+        if (!m_frame.readBack())
+            return nullptr;
+        m_readFrame = frames;
+    }
+    return m_frame.getSurface();
+}
+
 Color4B HeadlessBackend::readPixel(int x, int y) const
 {
-    if (!m_surface || x < 0 || y < 0 || x >= m_surface->w || y >= m_surface->h)
+    SDL_Surface* s = getSurface();
+    if (!s || x < 0 || y < 0 || x >= s->w || y >= s->h)
         return {0, 0, 0, 0};
-    const auto* row = static_cast<const uint8_t*>(m_surface->pixels) + y * m_surface->pitch;
-    const uint8_t* px = row + x * 4;
-    return {px[0], px[1], px[2], px[3]}; // RGBA32 is byte order R, G, B, A
+    Uint32 px = static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+    return {static_cast<uint8_t>(px >> 16), static_cast<uint8_t>(px >> 8), static_cast<uint8_t>(px),
+            static_cast<uint8_t>(px >> 24)}; // ARGB8888
 }
 
 } // namespace engine

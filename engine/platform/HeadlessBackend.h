@@ -2,11 +2,13 @@
 
 #include "engine/input/KeyCode.h"
 #include "engine/platform/Backend.h"
+#include "engine/platform/OffscreenFrame.h"
 
 namespace engine {
 
 // No window, no display, no audio device: frames are stepped on demand and
-// drawn into memory with SDL's software renderer.
+// drawn into memory, by an accelerated renderer when one can be made and by
+// SDL's software renderer otherwise (see OffscreenFrame).
 class HeadlessBackend : public Backend {
 public:
     HeadlessBackend();
@@ -40,11 +42,17 @@ public:
 
     // The pixel at a frame position (y down) of the last drawn frame.
     Color4B readPixel(int x, int y) const;
-    SDL_Surface* getSurface() const { return m_surface; }
+    // The last drawn frame (ARGB8888, y down), read back once per frame.
+    SDL_Surface* getSurface() const;
+    bool isAccelerated() const { return m_frame.isAccelerated(); }
+    const char* getRendererName() const { return m_frame.getRendererName(); }
+    // Waits until every frame sent is drawn (for timing).
+    void finishFrame() { m_frame.finish(); }
 
 private:
-    SDL_Surface* m_surface = nullptr;
-    SDL_Renderer* m_sdl = nullptr;
+    mutable OffscreenFrame m_frame;
+    // The frame count getSurface() last read back at.
+    mutable uint64_t m_readFrame = ~uint64_t{0};
 };
 
 } // namespace engine

@@ -59,7 +59,8 @@ bool WindowBackend::init(const BackendConfig& config)
     }
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(m_sdl, &info) == 0)
-        log(LogLevel::Info, "Window: renderer %s", info.name);
+        log(LogLevel::Info, "Window: renderer %s (%s)", info.name,
+            (info.flags & SDL_RENDERER_ACCELERATED) ? "accelerated" : "software");
     if (!d.getOpenGLView())
         d.setOpenGLView(GLView::create(config.title));
     // The design area starts as the window's size in pixels.

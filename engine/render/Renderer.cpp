@@ -92,8 +92,11 @@ void Renderer::endFrame()
         m_shotOk = saveScreenshot(m_pendingShot);
         m_pendingShot.clear();
     }
+    ++m_framesEnded;
     if (m_present)
         SDL_RenderPresent(m_renderer);
+    else
+        SDL_RenderFlush(m_renderer);
 }
 
 // --- geometry ---------------------------------------------------------------------------

@@ -72,8 +72,11 @@ public:
 
     // --- frame -----------------------------------------------------------------------
     void setClearColor(const Color4B& c) { m_clearColor = c; }
-    // endFrame presents the frame (on by default; render targets turn it off).
+    // endFrame presents the frame (on by default); off, it only sends the
+    // frame's commands (render targets, headless frames).
     void setPresentOnEndFrame(bool on) { m_present = on; }
+    // Frames ended so far.
+    uint64_t getFramesEnded() const { return m_framesEnded; }
     const FrameStats& getFrameStats() const { return m_stats; }
     // The counts of the last frame that ended.
     const FrameStats& getLastFrameStats() const { return m_lastStats; }
@@ -108,6 +111,7 @@ private:
     AffineTransform m_view;
     Color4B m_clearColor{0, 0, 0, 255};
     bool m_present = true;
+    uint64_t m_framesEnded = 0;
 
     // The batch being collected.
     Texture* m_batchTexture = nullptr;

@@ -9,7 +9,12 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 using namespace engine;
 
@@ -81,12 +86,78 @@ TEST_F(HeadlessBackendTest, ScreenshotIsAPngOfTheFrame)
     rect->drawSolidRect({0, 0}, {320, 200}, {0, 0, 1, 1});
     scene->addChild(rect);
     backend.stepFrames(1, true);
-    auto path = std::filesystem::temp_directory_path() / "dravello-headless-shot.png";
+    auto path = std::filesystem::temp_directory_path() /
+                ("dravello-headless-shot-" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(backend.saveScreenshot(path.string()));
-    SDL_Surface* s = IMG_Load(path.string().c_str());
+    SDL_Surface* loaded = IMG_Load(path.string().c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->w, 320);
     EXPECT_EQ(s->h, 200);
+    EXPECT_EQ(static_cast<const uint32_t*>(s->pixels)[100 * (s->pitch / 4) + 160], 0xFF0000FFu);
     SDL_FreeSurface(s);
     std::filesystem::remove(path);
+}
+
+// The test command runs this file once per renderer: DRAVELLO_RENDERER is
+// unset under SDL's offscreen driver (where Mesa gives an accelerated one),
+// then "software".
+TEST_F(HeadlessBackendTest, UsesTheRendererTheEnvironmentAsksFor)
+{
+    const char* asked = std::getenv("DRAVELLO_RENDERER");
+    bool software = asked && std::string(asked) == "software";
+    EXPECT_EQ(backend.isAccelerated(), !software) << backend.getRendererName();
+    EXPECT_EQ(std::string(backend.getRendererName()) == "software", software);
+}
+
+// Sets an environment variable for one test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(HeadlessRendererChoice, FallsBackToSoftwareWhereNoAcceleratedRendererCanBeMade)
+{
+    std::vector<std::string> lines;
+    setLogSink([&](LogLevel, const std::string& l) { lines.push_back(l); });
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy"); // no GL there
+    ScopedEnv choice("DRAVELLO_RENDERER", "auto");
+    OffscreenFrame frame;
+    ASSERT_TRUE(frame.create(64, 32, rendererRequestFromEnvironment()));
+    EXPECT_FALSE(frame.isAccelerated());
+    EXPECT_STREQ(frame.getRendererName(), "software");
+    setLogSink(nullptr);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("renderer software"), std::string::npos) << lines.back();
+}
+
+TEST(HeadlessRendererChoice, AskingForAcceleratedWhereThereIsNoneFailsWithALogLine)
+{
+    std::vector<std::string> lines;
+    setLogSink([&](LogLevel, const std::string& l) { lines.push_back(l); });
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    ScopedEnv choice("DRAVELLO_RENDERER", "accelerated");
+    HeadlessBackend backend;
+    EXPECT_FALSE(backend.init({"test", 64, 32}));
+    setLogSink(nullptr);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("no accelerated renderer"), std::string::npos) << lines.back();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/platform/OffscreenFrame.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture.h"
@@ -20,8 +21,9 @@
 #include <string>
 #include <vector>
 
-// A headless frame: a software renderer drawing into a 32-bit surface of the
-// design size, a private assets folder, and the log lines of the test.
+// A headless frame of the design size (the renderer DRAVELLO_RENDERER asks
+// for: accelerated when one can be made, else software), a private assets
+// folder, and the log lines of the test.
 class RenderTest : public ::testing::Test {
 protected:
     static constexpr int kW = 320, kH = 240;
@@ -43,10 +45,17 @@ protected:
         engine::FileUtils::getInstance().setAssetsRoot(dir.string());
         engine::FileUtils::getInstance().setSearchResolutionsOrder({});
         engine::Texture::setDefaultPixelFormat(engine::PixelFormat::RGBA8888);
-        surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-        sdl = SDL_CreateSoftwareRenderer(surface);
-        ASSERT_NE(sdl, nullptr) << SDL_GetError();
+        makeRenderer();
+    }
+
+    // A new frame and renderer (the old ones go first).
+    void makeRenderer()
+    {
+        renderer.reset();
+        ASSERT_TRUE(frame.create(kW, kH, engine::rendererRequestFromEnvironment()));
+        sdl = frame.getRenderer();
         renderer = std::make_unique<engine::Renderer>(sdl);
+        readAt = ~uint64_t{0};
     }
 
     void TearDown() override
@@ -55,8 +64,7 @@ protected:
         engine::TextureCache::getInstance().removeAllTextures();
         engine::Director::getInstance().reset();
         renderer.reset();
-        SDL_DestroyRenderer(sdl);
-        SDL_FreeSurface(surface);
+        frame.destroy();
         engine::Texture::setDefaultPixelFormat(engine::PixelFormat::RGBA8888);
         engine::setLogSink(nullptr);
         std::filesystem::remove_all(dir);
@@ -94,8 +102,15 @@ protected:
         renderer->endFrame();
     }
 
-    // Pixel of the frame, x right and y down, as ARGB.
-    uint32_t pixel(int x, int y) const { return static_cast<const uint32_t*>(surface->pixels)[y * (surface->pitch / 4) + x]; }
+    // Pixel of the last frame ended, x right and y down, as ARGB.
+    uint32_t pixel(int x, int y) const
+    {
+        if (readAt != renderer->getFramesEnded()) {
+            surface = frame.readBack();
+            readAt = renderer->getFramesEnded();
+        }
+        return surface ? static_cast<const uint32_t*>(surface->pixels)[y * (surface->pitch / 4) + x] : 0;
+    }
     static int red(uint32_t c) { return (c >> 16) & 0xFF; }
     static int green(uint32_t c) { return (c >> 8) & 0xFF; }
     static int blue(uint32_t c) { return c & 0xFF; }
@@ -111,7 +126,9 @@ protected:
 
     std::filesystem::path dir;
     std::vector<std::string> logs;
-    SDL_Surface* surface = nullptr;
+    mutable engine::OffscreenFrame frame;
+    mutable SDL_Surface* surface = nullptr; // the last frame read back
+    mutable uint64_t readAt = ~uint64_t{0};
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<engine::Renderer> renderer;
 };

@@ -113,11 +113,7 @@ TEST_F(TextureTest, TextureOutlivesTheRendererThatDrewIt)
     scene->addChild(s);
     drawFrame(*scene);
     // A new window renderer (the old one goes first) draws the same texture.
-    renderer.reset();
-    SDL_DestroyRenderer(sdl);
-    sdl = SDL_CreateSoftwareRenderer(surface);
-    renderer = std::make_unique<Renderer>(sdl);
-    SDL_FillRect(surface, nullptr, 0);
+    makeRenderer();
     drawFrame(*scene);
     EXPECT_EQ(pixel(20, kH - 20) & 0xFFFFFF, 0xFF0000u);
 }
