@@ -1,5 +1,8 @@
-// Replaces every form of the global operator new and delete with counting
-// wrappers around malloc and free.
+// Replaces malloc, calloc, realloc, free (and the aligned forms) and every form
+// of the global operator new and delete with counting wrappers around glibc's
+// own allocator. The program's definitions come first in symbol lookup, so
+// the shared libraries' calls (the game, SDL, Mesa, Chipmunk, SQLite) are
+// counted too.
 #include "AllocCounter.h"
 
 #include <execinfo.h>
@@ -7,9 +10,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+void* __libc_memalign(size_t, size_t);
+}
 
 namespace {
 
@@ -34,23 +46,24 @@ void trace()
     g_inTrace = false;
 }
 
-void* counted(std::size_t size)
+void count(std::size_t size)
 {
     g_allocs.fetch_add(1, std::memory_order_relaxed);
     g_bytes.fetch_add(size, std::memory_order_relaxed);
     trace();
-    return std::malloc(size ? size : 1);
+}
+
+void* counted(std::size_t size)
+{
+    count(size);
+    return __libc_malloc(size ? size : 1);
 }
 
 void* countedAligned(std::size_t size, std::align_val_t align)
 {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    g_bytes.fetch_add(size, std::memory_order_relaxed);
-    void* p = nullptr;
+    count(size);
     const std::size_t a = std::max(static_cast<std::size_t>(align), sizeof(void*));
-    if (posix_memalign(&p, a, size ? size : 1) != 0)
-        return nullptr;
-    return p;
+    return __libc_memalign(a, size ? size : 1);
 }
 
 void release(void* p) noexcept
@@ -58,10 +71,35 @@ void release(void* p) noexcept
     if (!p)
         return;
     g_frees.fetch_add(1, std::memory_order_relaxed);
-    std::free(p);
+    __libc_free(p);
 }
 
 } // namespace
+
+extern "C" {
+void* malloc(size_t size) { return counted(size); }
+void* calloc(size_t n, size_t size)
+{
+    count(n * size);
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t size)
+{
+    count(size);
+    return __libc_realloc(p, size);
+}
+void free(void* p) { release(p); }
+void* memalign(size_t align, size_t size) { return countedAligned(size, static_cast<std::align_val_t>(align)); }
+void* aligned_alloc(size_t align, size_t size) { return countedAligned(size, static_cast<std::align_val_t>(align)); }
+int posix_memalign(void** out, size_t align, size_t size)
+{
+    void* p = countedAligned(size, static_cast<std::align_val_t>(align));
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+}
 
 bench::AllocCounts bench::allocCounts()
 {

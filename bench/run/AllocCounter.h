@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-// Heap allocations made through the global operator new of this process
-// (the benchmark replaces it, so the game's shared library counts too).
-// malloc calls made by C libraries (SDL, Chipmunk, SQLite) are not seen.
+// Heap allocations of this process, on every thread: operator new, malloc,
+// calloc, realloc and the aligned forms (the benchmark replaces them all, so
+// the game's shared library and the C libraries count too).
 namespace bench {
 
 struct AllocCounts {

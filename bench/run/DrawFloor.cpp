@@ -64,7 +64,7 @@ void bench::stopCapture() { g_capturing = false; }
 
 int bench::capturedCalls() { return static_cast<int>(g_calls.size()); }
 
-double bench::replayCapturedMs(SDL_Renderer* renderer, int times)
+double bench::replayCapturedMs(SDL_Renderer* renderer, int times, const std::function<void()>& finish)
 {
     GeometryFn real = realGeometry();
     if (!real || !renderer || times <= 0)
@@ -82,7 +82,8 @@ double bench::replayCapturedMs(SDL_Renderer* renderer, int times)
             real(renderer, c.texture, c.vertices.data(), static_cast<int>(c.vertices.size()),
                  c.indices.empty() ? nullptr : c.indices.data(), static_cast<int>(c.indices.size()));
         }
-        SDL_RenderPresent(renderer);
+        SDL_RenderFlush(renderer);
+        finish();
         const auto t1 = std::chrono::steady_clock::now();
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }

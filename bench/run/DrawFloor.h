@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
+
 struct SDL_Renderer;
 
 // The floor of a drawn frame: the very triangles the engine handed SDL for a
 // frame, recorded on their way and sent again by a minimal loop (clear, the
-// same SDL_RenderGeometry calls with their blend modes, present).
+// same SDL_RenderGeometry calls with their blend modes, flush, wait).
 namespace bench {
 
 // Records the SDL geometry calls from now until stopCapture().
@@ -12,7 +14,9 @@ void startCapture();
 void stopCapture();
 // Number of calls recorded.
 int capturedCalls();
-// Sends the recorded frame `times` times; the median milliseconds of one.
-double replayCapturedMs(SDL_Renderer* renderer, int times);
+// Sends the recorded frame `times` times, each ended by `finish` (which waits
+// for the renderer, as the frame it is compared with does); the median
+// milliseconds of one.
+double replayCapturedMs(SDL_Renderer* renderer, int times, const std::function<void()>& finish);
 
 } // namespace bench

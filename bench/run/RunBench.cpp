@@ -1,13 +1,16 @@
-// A whole 25 km run, booted headless in this process: 999 cans of motor oil and
-// "yes" to every revive question, the car left in its lane. First pass: every
-// frame's update timed without drawing, and the heap allocations of every
-// frame, sorted by what happened in it. Second pass: a new run driven to 20 km
-// without drawing, then 3000 frames (the busiest street) each updated and
-// drawn by the software renderer, with the draw calls of each; every 100th
-// drawn frame is drawn again beside its floor, the same SDL calls sent by a
-// minimal loop. Then the peak resident memory and the texture memory.
+// A whole 25 km run, booted headless: 999 cans of motor oil and "yes" to every
+// revive question, the car left in its lane. Once per renderer (accelerated,
+// then software), each in a process of its own so its peak memory is its own:
+// first pass, every frame's update timed without drawing, and the heap
+// allocations of every frame, sorted by what happened in it. Second pass: a
+// new run driven to 20 km without drawing, then 3000 frames (the busiest
+// street) each updated and drawn, waiting for the renderer to finish, with the
+// draw calls and allocations of each; every 10th drawn frame is drawn again
+// beside its floor, the same SDL calls sent by a minimal loop. Then the peak
+// resident memory and the texture memory. One "result:" line per renderer.
 //
-//   bench_run [--width W] [--height H]      size of the drawn frames (1280 x 720)
+//   bench_run [--renderer accelerated|software]  only this renderer, in this process
+//             [--width W] [--height H]      size of the drawn frames (1280 x 720)
 //             [--draw-from M]                metres before drawing starts (20000)
 //             [--draw-frames N]              drawn frames, 0 for the rest of the run (3000)
 //             [--csv PATH]                   every drawn frame as CSV
@@ -31,7 +34,10 @@
 #include "game/street/ObjectCreator.h"
 #include "game/state/Conf.h"
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -49,8 +55,8 @@ namespace {
 
 constexpr int kMaxFrames = 40000; // far beyond a whole run; a run that hangs stops here
 constexpr uint32_t kCans = 999;
-constexpr int kFloorEvery = 100; // drawn frames between floor samples
-constexpr int kFloorRepeats = 3;
+constexpr int kFloorEvery = 10; // drawn frames between floor samples
+constexpr int kFirstSecond = 60; // frames of a run's start that may allocate (warm-up)
 
 struct Options {
     int width = 1280, height = 720;
@@ -61,6 +67,7 @@ struct Options {
     bool updatePass = true;
     int explain = 0;
     std::string assets = bench::defaultAssetsDir();
+    std::string renderer; // empty: each renderer in a child process
 };
 
 // What happened in a frame, as seen from outside the run.
@@ -81,8 +88,10 @@ struct FrameRecord {
     double updateUs = 0;
     double drawUs = 0;
     int drawCalls = 0;
-    uint32_t allocs = 0;
+    uint32_t allocs = 0;     // in the update
+    uint32_t drawAllocs = 0; // in the draw
     unsigned kinds = 0;
+    bool counted = false; // after the first second and before the end panel
 };
 
 // The run's state that tells frames apart, read between frames.
@@ -233,15 +242,19 @@ public:
             r.distance = m_run.getDistance();
             r.updateUs = std::chrono::duration<double, std::micro>(t1 - t0).count();
             r.allocs = static_cast<uint32_t>(a1.allocs - a0.allocs);
+            // The first second of a run, and of drawing (textures uploaded), is warm-up.
+            r.counted = frame >= kFirstSecond && !m_run.isResultShown() && (!draw || drawn >= kFirstSecond);
             if (draw) {
                 const auto d0 = Clock::now();
                 m_game.backend().drawFrame();
+                m_game.backend().finishFrame();
                 const auto d1 = Clock::now();
+                r.drawAllocs = static_cast<uint32_t>(bench::allocCounts().allocs - a1.allocs);
                 r.drawUs = std::chrono::duration<double, std::micro>(d1 - d0).count();
                 r.drawCalls = m_game.backend().getRenderer()->getLastFrameStats().drawCalls;
                 ++drawn;
                 if (drawn % kFloorEvery == 0)
-                    sampleFloor();
+                    sampleFloor(drawn / kFloorEvery % 2 == 0);
             }
             if (tracing)
                 bench::armTraces(false);
@@ -273,22 +286,31 @@ public:
     bool won() const { return m_run.isWon(); }
 
 private:
-    // The frame just drawn, drawn again by us and by the floor.
-    void sampleFloor()
+    // The frame just drawn, drawn again by us and by the floor (in turns
+    // first, so neither always finds the caches warm).
+    void sampleFloor(bool oursFirst)
     {
-        std::vector<double> ours;
-        for (int i = 0; i < kFloorRepeats; ++i) {
-            const auto t0 = Clock::now();
-            m_game.backend().drawFrame();
-            ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        }
+        HeadlessBackend& b = m_game.backend();
         bench::startCapture();
-        m_game.backend().drawFrame();
+        b.drawFrame();
         bench::stopCapture();
-        const double floor =
-            bench::replayCapturedMs(m_game.backend().getRenderer()->getSDLRenderer(), kFloorRepeats);
-        std::sort(ours.begin(), ours.end());
-        m_floor.emplace_back(ours[ours.size() / 2], floor);
+        b.finishFrame();
+        auto ours = [&] {
+            const auto t0 = Clock::now();
+            b.drawFrame();
+            b.finishFrame();
+            return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        };
+        auto floor = [&] { return bench::replayCapturedMs(b.getRenderer()->getSDLRenderer(), 1, [&] { b.finishFrame(); }); };
+        double o = 0, f = 0;
+        if (oursFirst) {
+            o = ours();
+            f = floor();
+        } else {
+            f = floor();
+            o = ours();
+        }
+        m_floor.emplace_back(o, f);
     }
 
     void tapYes()
@@ -346,10 +368,68 @@ bool parse(int argc, char** argv, Options& o)
             o.explain = std::atoi(v);
         else if (a == "--assets")
             o.assets = v;
+        else if (a == "--renderer")
+            o.renderer = v;
         else
             return false;
     }
-    return o.width > 0 && o.height > 0 && o.drawFrames >= 0;
+    const bool rendererOk = o.renderer.empty() || o.renderer == "accelerated" || o.renderer == "software";
+    return rendererOk && o.width > 0 && o.height > 0 && o.drawFrames >= 0;
+}
+
+// Runs this program again once per renderer, its output going where ours goes.
+int runEachRenderer(int argc, char** argv)
+{
+    int failed = 0;
+    for (const char* renderer : {"accelerated", "software"}) {
+        std::vector<char*> args(argv, argv + argc);
+        args.push_back(const_cast<char*>("--renderer"));
+        args.push_back(const_cast<char*>(renderer));
+        args.push_back(nullptr);
+        std::fflush(stdout);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args.data(), environ) != 0) {
+            std::fprintf(stderr, "bench_run: cannot start the %s pass\n", renderer);
+            ++failed;
+            continue;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "bench_run: the %s pass failed\n", renderer);
+            ++failed;
+        }
+    }
+    return failed ? 1 : 0;
+}
+
+// "frames.csv" -> "frames-software.csv".
+std::string withRenderer(const std::string& path, const std::string& renderer)
+{
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + "-" + renderer;
+    return path.substr(0, dot) + "-" + renderer + path.substr(dot);
+}
+
+// The ratio of medians over `groups` interleaved subsets of the samples: how
+// much the ratio moves between samplings of the same run.
+std::pair<double, double> ratioSpread(const std::vector<std::pair<double, double>>& samples, size_t groups)
+{
+    double lo = 0, hi = 0;
+    for (size_t g = 0; g < groups; ++g) {
+        std::vector<double> ours, floor;
+        for (size_t i = g; i < samples.size(); i += groups) {
+            ours.push_back(samples[i].first);
+            floor.push_back(samples[i].second);
+        }
+        const double f = median(floor);
+        const double r = f > 0 ? median(ours) / f : 0;
+        lo = g == 0 ? r : std::min(lo, r);
+        hi = g == 0 ? r : std::max(hi, r);
+    }
+    return {lo, hi};
 }
 
 } // namespace
@@ -358,10 +438,17 @@ int main(int argc, char** argv)
 {
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: bench_run [--width W] [--height H] [--draw-from M] [--draw-frames N] "
-                             "[--csv PATH] [--shot PATH] [--no-update-pass] [--explain N] [--assets DIR]\n");
+        std::fprintf(stderr, "usage: bench_run [--renderer accelerated|software] [--width W] [--height H] "
+                             "[--draw-from M] [--draw-frames N] [--csv PATH] [--shot PATH] [--no-update-pass] "
+                             "[--explain N] [--assets DIR]\n");
         return 2;
     }
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (o.renderer.empty())
+        return runEachRenderer(argc, argv);
+    setenv("DRAVELLO_RENDERER", o.renderer.c_str(), 1);
+    const char* rname = o.renderer.c_str();
     setLogQuiet(true);
     bench::HeadlessGame game;
 
@@ -369,6 +456,7 @@ int main(int argc, char** argv)
     size_t frames = 0;
     double updateTotalS = 0, updateMedian = 0, updateP99 = 0, updateMax = 0;
     double allocsDriveMedian = 0, allocsDriveMax = 0, allocsOtherMedian = 0, allocsOtherMax = 0;
+    double allocsUpdateMax = 0;
     size_t plainFrames = 0;
     bool won = false;
     if (o.updatePass) {
@@ -386,6 +474,8 @@ int main(int argc, char** argv)
         for (const FrameRecord& r : rec) {
             update.push_back(r.updateUs);
             updateTotalS += r.updateUs / 1e6;
+            if (r.counted)
+                allocsUpdateMax = std::max<double>(allocsUpdateMax, r.allocs);
             (r.kinds == 0 ? plain : other).push_back(r.allocs);
             if (r.kinds == 0 && r.allocs > 0)
                 ++plainAllocFrames;
@@ -404,15 +494,16 @@ int main(int argc, char** argv)
         allocsOtherMedian = median(other);
         allocsOtherMax = maximum(other);
 
-        std::printf("run: %s at %u m after %zu frames (999 cans, yes to every revive)\n", won ? "won" : "NOT won",
-                    rec.empty() ? 0 : rec.back().distance, frames);
+        std::printf("[%s] run: %s at %u m after %zu frames (999 cans, yes to every revive)\n", rname,
+                    won ? "won" : "NOT won", rec.empty() ? 0 : rec.back().distance, frames);
         std::printf("update, no drawing (%dx%d frame):\n", o.width, o.height);
         std::printf("  total  %9.3f s     (budget < 1.0 s)\n", updateTotalS);
         std::printf("  median %9.1f us    p99 %9.1f us    max %9.1f us   (budget < 40 us a frame)\n", updateMedian,
                     updateP99, updateMax);
-        std::printf("heap allocations per frame (operator new):\n");
-        std::printf("  plain driving  %6zu frames  median %4.0f  max %5.0f  frames with any: %llu   (budget: 0)\n",
-                    plainFrames, allocsDriveMedian, allocsDriveMax, static_cast<unsigned long long>(plainAllocFrames));
+        std::printf("heap allocations per update (malloc, calloc, realloc, operator new; every thread):\n");
+        std::printf("  from the first second to the end panel: max %.0f   (budget: 0)\n", allocsUpdateMax);
+        std::printf("  plain driving  %6zu frames  median %4.0f  max %5.0f  frames with any: %llu\n", plainFrames,
+                    allocsDriveMedian, allocsDriveMax, static_cast<unsigned long long>(plainAllocFrames));
         std::printf("  other          %6zu frames  median %4.0f  max %5.0f\n", other.size(), allocsOtherMedian,
                     allocsOtherMax);
         for (int k = 0; k < kKindCount; ++k)
@@ -425,26 +516,37 @@ int main(int argc, char** argv)
     GameScene* run = newRun(game, o);
     if (!run)
         return 1;
+    const std::string chosen = game.backend().getRendererName();
+    if (game.backend().isAccelerated() != (o.renderer == "accelerated")) {
+        std::fprintf(stderr, "bench_run: asked for the %s renderer, got %s\n", rname, chosen.c_str());
+        return 1;
+    }
     RunDriver driver(game, *run);
     driver.drive(false, o.drawFrom, o.drawFrames, 0);
     const std::vector<FrameRecord>& rec = driver.records();
-    std::vector<double> frame, draw, calls;
+    std::vector<double> frame, draw, calls, updateAllocs, drawAllocs;
+    double allocsFrameMax = allocsUpdateMax;
     for (const FrameRecord& r : rec) {
         frame.push_back((r.updateUs + r.drawUs) / 1000);
         draw.push_back(r.drawUs / 1000);
         calls.push_back(r.drawCalls);
+        updateAllocs.push_back(r.allocs);
+        drawAllocs.push_back(r.drawAllocs);
+        if (r.counted)
+            allocsFrameMax = std::max<double>(allocsFrameMax, r.allocs + r.drawAllocs);
     }
     if (!o.updatePass)
         frames = rec.size();
     const double frameMedian = median(frame), frameP99 = percentile(frame, 0.99), frameMax = maximum(frame);
     const double callsMax = maximum(calls);
-    std::printf("drawn frames: %zu at %dx%d from %u m (software renderer)\n", rec.size(), o.width, o.height,
-                rec.empty() ? 0 : rec.front().distance);
-    std::printf("  update + draw  median %7.3f ms  p99 %7.3f ms  max %7.3f ms   (budget: median < 8, p99 < 16.7)\n",
-                frameMedian, frameP99, frameMax);
+    std::printf("[%s] drawn frames: %zu at %dx%d from %u m (renderer %s)\n", rname, rec.size(), o.width, o.height,
+                rec.empty() ? 0 : rec.front().distance, chosen.c_str());
+    std::printf("  update + draw  median %7.3f ms  p99 %7.3f ms  max %7.3f ms\n", frameMedian, frameP99, frameMax);
     std::printf("  draw only      median %7.3f ms  p99 %7.3f ms  max %7.3f ms\n", median(draw),
                 percentile(draw, 0.99), maximum(draw));
-    std::printf("  draw calls     median %5.0f  max %5.0f   (budget <= 10)\n", median(calls), callsMax);
+    std::printf("  draw calls     median %5.0f  max %5.0f   (budget <= 8)\n", median(calls), callsMax);
+    std::printf("  allocations    update median %.0f max %.0f; draw median %.0f max %.0f\n", median(updateAllocs),
+                maximum(updateAllocs), median(drawAllocs), maximum(drawAllocs));
     std::vector<double> oursSampled, floorSampled;
     for (const auto& [ours, floor] : driver.floorSamples()) {
         oursSampled.push_back(ours);
@@ -452,19 +554,23 @@ int main(int argc, char** argv)
     }
     const double drawFloor = median(floorSampled), drawOursSampled = median(oursSampled);
     const double drawRatio = drawFloor > 0 ? drawOursSampled / drawFloor : 0;
-    std::printf("  floor: the same %zu frames sent straight to SDL  median %7.3f ms; ours %7.3f ms; ratio %.3f\n",
-                floorSampled.size(), drawFloor, drawOursSampled, drawRatio);
+    const auto [spreadLo, spreadHi] = ratioSpread(driver.floorSamples(), 4);
+    std::printf("  floor: %zu of these frames sent straight to SDL  median %7.3f ms; ours %7.3f ms; ratio %.3f "
+                "(four interleaved quarters of the samples: %.3f to %.3f)\n",
+                floorSampled.size(), drawFloor, drawOursSampled, drawRatio, spreadLo, spreadHi);
     if (!o.csv.empty()) {
-        std::ofstream out(o.csv);
-        out << "frame,distance,update_us,draw_us,draw_calls,allocs,kinds\n";
+        const std::string csv = withRenderer(o.csv, o.renderer);
+        std::ofstream out(csv);
+        out << "frame,distance,update_us,draw_us,draw_calls,allocs,draw_allocs,kinds\n";
         for (size_t i = 0; i < rec.size(); ++i)
             out << i << ',' << rec[i].distance << ',' << rec[i].updateUs << ',' << rec[i].drawUs << ','
-                << rec[i].drawCalls << ',' << rec[i].allocs << ',' << rec[i].kinds << '\n';
+                << rec[i].drawCalls << ',' << rec[i].allocs << ',' << rec[i].drawAllocs << ',' << rec[i].kinds
+                << '\n';
         if (!out)
-            std::fprintf(stderr, "bench_run: cannot write %s\n", o.csv.c_str());
+            std::fprintf(stderr, "bench_run: cannot write %s\n", csv.c_str());
     }
 
-    if (!o.shot.empty() && !game.backend().saveScreenshot(o.shot))
+    if (!o.shot.empty() && !game.backend().saveScreenshot(withRenderer(o.shot, o.renderer)))
         std::fprintf(stderr, "bench_run: cannot save %s\n", o.shot.c_str());
 
     size_t textures = 0;
@@ -472,17 +578,22 @@ int main(int argc, char** argv)
     const double textureMb = textureCacheMb(textures, textureHeldMb);
     const double rss = peakRssMb();
     std::printf("memory: peak resident %.1f MB; texture cache %zu textures, %.2f MB at their pixel formats,\n"
-                "        %.1f MB in their 32-bit CPU copies (plus a 32-bit renderer texture for each one drawn)\n",
+                "        %.1f MB in their 32-bit CPU copies\n",
                 rss, textures, textureMb, textureHeldMb);
     game.shutdown();
 
-    std::printf("result: frames=%zu update_total_s=%.3f update_median_us=%.1f update_p99_us=%.1f "
-                "update_max_us=%.1f draw_median_ms=%.3f draw_p99_ms=%.3f draw_max_ms=%.3f draw_calls_max=%.0f "
-                "allocs_drive_median=%.0f allocs_drive_max=%.0f allocs_other_median=%.0f allocs_other_max=%.0f "
-                "drive_frames=%zu draw_floor_ms=%.3f draw_ratio=%.3f peak_rss_mb=%.1f texture_mb=%.2f texture_held_mb=%.1f "
-                "width=%d height=%d won=%d\n",
-                frames, updateTotalS, updateMedian, updateP99, updateMax, frameMedian, frameP99, frameMax, callsMax,
-                allocsDriveMedian, allocsDriveMax, allocsOtherMedian, allocsOtherMax, plainFrames, drawFloor, drawRatio, rss, textureMb, textureHeldMb,
-                o.width, o.height, won ? 1 : 0);
+    std::printf("result: renderer=%s draw_median_ms=%.3f draw_p99_ms=%.3f draw_calls_max=%.0f allocs_frame_max=%.0f "
+                "peak_rss_mb=%.1f ratio=%.3f\n",
+                rname, frameMedian, frameP99, callsMax, allocsFrameMax, rss, drawRatio);
+    std::printf("figures: renderer=%s renderer_name=%s frames=%zu drawn=%zu update_total_s=%.3f update_median_us=%.1f "
+                "update_p99_us=%.1f update_max_us=%.1f draw_max_ms=%.3f draw_only_median_ms=%.3f "
+                "allocs_update_max=%.0f allocs_draw_max=%.0f allocs_drive_median=%.0f allocs_drive_max=%.0f "
+                "allocs_other_median=%.0f allocs_other_max=%.0f drive_frames=%zu draw_floor_ms=%.3f "
+                "floor_samples=%zu ratio_lo=%.3f ratio_hi=%.3f texture_mb=%.2f texture_held_mb=%.1f width=%d "
+                "height=%d draw_from=%u won=%d\n",
+                rname, chosen.c_str(), frames, rec.size(), updateTotalS, updateMedian, updateP99, updateMax, frameMax,
+                median(draw), allocsUpdateMax, maximum(drawAllocs), allocsDriveMedian, allocsDriveMax,
+                allocsOtherMedian, allocsOtherMax, plainFrames, drawFloor, floorSampled.size(), spreadLo, spreadHi,
+                textureMb, textureHeldMb, o.width, o.height, o.drawFrom, won ? 1 : 0);
     return 0;
 }

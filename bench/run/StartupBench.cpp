@@ -1,7 +1,7 @@
 // Start-up time: launch (the moment the process is spawned) to the first drawn
 // frame and to the main screen, for the game beside a floor program that only
-// initialises SDL, makes a headless surface and a renderer and presents one
-// frame. Each program runs in a fresh process, alternately, after one
+// initialises SDL, makes the same kind of headless renderer and draws one
+// frame. Once per renderer: accelerated (the "result:" line), then software. Each program runs in a fresh process, alternately, after one
 // unmeasured round of each (disk cache); the children report the moments of
 // their steps on the same monotonic clock.
 //
@@ -103,39 +103,44 @@ int main(int argc, char** argv)
         else if (a == "--height")
             height = argv[i + 1];
     }
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::error_code ec;
     const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
     const std::string floorProgram = (here / "bench_startup_floor").string();
     const std::string gameProgram = (here / "bench_startup_game").string();
 
-    std::vector<double> floorMain, floorFirst, gameMain, gameFirst, gameMenu;
-    for (int round = 0; round <= rounds; ++round) {
-        long long t0 = 0;
-        auto f = launch(floorProgram, {}, t0);
-        if (f.empty() || !f.count("first-frame"))
-            return 1;
-        long long t1 = 0;
-        auto g = launch(gameProgram, {width, height}, t1);
-        if (g.empty() || !g.count("first-frame") || !g.count("main-screen"))
-            return 1;
-        if (round == 0)
-            continue; // warms the disk cache
-        floorMain.push_back((f["main"] - t0) / 1e6);
-        floorFirst.push_back((f["first-frame"] - t0) / 1e6);
-        gameMain.push_back((g["main"] - t1) / 1e6);
-        gameFirst.push_back((g["first-frame"] - t1) / 1e6);
-        gameMenu.push_back((g["main-screen"] - t1) / 1e6);
+    for (const char* renderer : {"accelerated", "software"}) {
+        setenv("DRAVELLO_RENDERER", renderer, 1);
+        std::vector<double> floorMain, floorFirst, gameMain, gameFirst, gameMenu;
+        for (int round = 0; round <= rounds; ++round) {
+            long long t0 = 0;
+            auto f = launch(floorProgram, {}, t0);
+            if (f.empty() || !f.count("first-frame"))
+                return 1;
+            long long t1 = 0;
+            auto g = launch(gameProgram, {width, height}, t1);
+            if (g.empty() || !g.count("first-frame") || !g.count("main-screen"))
+                return 1;
+            if (round == 0)
+                continue; // warms the disk cache
+            floorMain.push_back((f["main"] - t0) / 1e6);
+            floorFirst.push_back((f["first-frame"] - t0) / 1e6);
+            gameMain.push_back((g["main"] - t1) / 1e6);
+            gameFirst.push_back((g["first-frame"] - t1) / 1e6);
+            gameMenu.push_back((g["main-screen"] - t1) / 1e6);
+        }
+        const double ff = median(floorFirst), gf = median(gameFirst), gm = median(gameMenu);
+        std::printf("start-up at %sx%s, headless, %s renderer, median of %d launches each (ms from spawn)\n",
+                    width.c_str(), height.c_str(), renderer, rounds);
+        std::printf("  floor  main() %7.2f   first frame %7.2f\n", median(floorMain), ff);
+        std::printf("  game   main() %7.2f   first frame %7.2f   main screen %7.2f\n", median(gameMain), gf, gm);
+        std::printf("  ratio  first frame %.1fx the floor, main screen %.1fx the floor\n", gf / ff, gm / ff);
+        if (std::string(renderer) == "accelerated")
+            std::printf("result: first_frame_ms=%.2f first_frame_ratio=%.1f main_screen_ms=%.2f\n", gf, gf / ff, gm);
+        std::printf("figures: renderer=%s floor_first_frame_ms=%.2f first_frame_ms=%.2f main_screen_ms=%.2f "
+                    "floor_main_ms=%.2f game_main_ms=%.2f first_frame_ratio=%.1f main_screen_ratio=%.1f\n",
+                    renderer, ff, gf, gm, median(floorMain), median(gameMain), gf / ff, gm / ff);
     }
-    const double ff = median(floorFirst), gf = median(gameFirst), gm = median(gameMenu);
-    std::printf("start-up at %sx%s, headless, median of %d launches each (ms from spawn)\n", width.c_str(),
-                height.c_str(), rounds);
-    std::printf("  floor  main() %7.2f   first frame %7.2f\n", median(floorMain), ff);
-    std::printf("  game   main() %7.2f   first frame %7.2f   main screen %7.2f\n", median(gameMain), gf, gm);
-    std::printf("  ratio  first frame %.1fx the floor, main screen %.1fx the floor\n", gf / ff, gm / ff);
-    std::printf("result: floor_first_frame_ms=%.2f first_frame_ms=%.2f main_screen_ms=%.2f floor_main_ms=%.2f "
-                "game_main_ms=%.2f first_frame_ratio=%.1f main_screen_ratio=%.1f\n",
-                ff, gf, gm, median(floorMain), median(gameMain), gf / ff, gm / ff);
     return 0;
 }

@@ -52,6 +52,7 @@ int main(int argc, char** argv)
     if (!game.boot(bench::defaultAssetsDir(), width, height))
         return 1;
     game.backend().drawFrame();
+    game.backend().finishFrame();
     std::printf("first-frame %lld\n", nowNs());
 
     // The first touch hands over to the main screen on the next frame.
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
         return 1;
     }
     game.backend().drawFrame();
+    game.backend().finishFrame();
     std::printf("main-screen %lld\n", nowNs());
     std::fflush(stdout);
     game.shutdown();

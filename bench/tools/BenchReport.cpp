@@ -4,8 +4,9 @@
 //   bench_report --logs DIR --csv FRAMES.csv --png OUT.png --out REPORT.md [--commit HASH]
 //
 // DIR holds one log per benchmark, named as scripts/bench names them
-// (engine.txt, render.txt, run720.txt, run480.txt, startup.txt, autopilot.txt,
-// plot.txt); a missing log leaves its rows out with a note.
+// (engine.txt, render.txt, run.txt, startup.txt, autopilot.txt, plot.txt); a
+// missing log leaves its rows out with a note. FRAMES.csv names the frame
+// logs of the plotted runs: FRAMES-accelerated.csv and FRAMES-software.csv.
 #include <cairo.h>
 
 #include <algorithm>
@@ -25,26 +26,32 @@ namespace {
 
 using Result = std::map<std::string, std::string>;
 
-// The last "result: k=v ..." line of a log.
-std::optional<Result> readResult(const std::string& path)
+// Every "result:" and "figures:" line of a log, merged by their renderer
+// (lines without one under "").
+std::map<std::string, Result> readResults(const std::string& path)
 {
+    std::map<std::string, Result> out;
     std::ifstream in(path);
-    if (!in)
-        return std::nullopt;
-    std::string line, last;
-    while (std::getline(in, line))
+    for (std::string line; std::getline(in, line);) {
+        size_t at = 0;
         if (line.rfind("result: ", 0) == 0)
-            last = line.substr(8);
-    if (last.empty())
-        return std::nullopt;
-    Result r;
-    std::istringstream words(last);
-    for (std::string w; words >> w;) {
-        const size_t eq = w.find('=');
-        if (eq != std::string::npos)
-            r[w.substr(0, eq)] = w.substr(eq + 1);
+            at = 8;
+        else if (line.rfind("figures: ", 0) == 0)
+            at = 9;
+        else
+            continue;
+        Result r;
+        std::istringstream words(line.substr(at));
+        for (std::string w; words >> w;) {
+            const size_t eq = w.find('=');
+            if (eq != std::string::npos)
+                r[w.substr(0, eq)] = w.substr(eq + 1);
+        }
+        Result& into = out[r.count("renderer") ? r["renderer"] : ""];
+        for (const auto& [k, v] : r)
+            into[k] = v;
     }
-    return r;
+    return out;
 }
 
 double num(const Result& r, const std::string& key)
@@ -208,9 +215,10 @@ double percentileOf(std::vector<double> v, double q)
     return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
 }
 
-bool plot(const std::vector<FrameRow>& rows, const std::string& png, const std::string& size)
+bool plot(const std::vector<FrameRow>& rows, const std::vector<FrameRow>& soft, const std::string& png,
+          const std::string& size)
 {
-    if (rows.empty())
+    if (rows.empty() && soft.empty())
         return false;
     const int W = 1600, H = 900;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
@@ -221,28 +229,33 @@ bool plot(const std::vector<FrameRow>& rows, const std::string& png, const std::
 
     double maxDistance = 0;
     std::vector<double> frame, update;
-    for (const FrameRow& f : rows) {
-        maxDistance = std::max(maxDistance, f.distance);
-        frame.push_back((f.updateUs + f.drawUs) / 1000);
-        update.push_back(f.updateUs);
-    }
+    for (const auto* set : {&rows, &soft})
+        for (const FrameRow& f : *set) {
+            maxDistance = std::max(maxDistance, f.distance);
+            frame.push_back((f.updateUs + f.drawUs) / 1000);
+            update.push_back(f.updateUs);
+        }
     maxDistance = std::max(maxDistance, 1000.0);
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     text(cr, 60, 34,
-         "Frame times over a whole 25 km run (" + std::to_string(rows.size()) + " frames, " + size +
-             ", software renderer); per pixel column: spread of its frames and their median",
+         "Frame times of a drawn run (" + size + "): accelerated renderer in blue (" + std::to_string(rows.size()) +
+             " frames), software in orange (" + std::to_string(soft.size()) +
+             "); per pixel column: spread of its frames and their median",
          16);
 
     Panel top{60, 80, W - 100.0, 470, std::max(20.0, std::ceil(percentileOf(frame, 0.999) / 10) * 10), "ms"};
     axes(cr, top, maxDistance, "Update + draw per frame");
-    series(cr, top, rows, maxDistance, [](const FrameRow& f) { return (f.updateUs + f.drawUs) / 1000; }, 0.1, 0.3,
-           0.8);
-    budgetLine(cr, top, 16.7, "16.7 ms (60 Hz), p99 budget", 0.85, 0.1, 0.1);
-    budgetLine(cr, top, 8, "8 ms, median budget", 0.1, 0.6, 0.2);
+    auto whole = [](const FrameRow& f) { return (f.updateUs + f.drawUs) / 1000; };
+    series(cr, top, soft, maxDistance, whole, 0.9, 0.45, 0.05);
+    series(cr, top, rows, maxDistance, whole, 0.1, 0.3, 0.8);
+    budgetLine(cr, top, 16.7, "16.7 ms: software median budget", 0.85, 0.1, 0.1);
+    budgetLine(cr, top, 12, "12 ms: accelerated p99 budget", 0.5, 0.1, 0.6);
+    budgetLine(cr, top, 6, "6 ms: accelerated median budget", 0.1, 0.6, 0.2);
 
     Panel bottom{60, 620, W - 100.0, 230, std::max(50.0, std::ceil(percentileOf(update, 0.995) / 10) * 10), "us"};
     axes(cr, bottom, maxDistance, "Update only (the same frames)");
-    series(cr, bottom, rows, maxDistance, [](const FrameRow& f) { return f.updateUs; }, 0.9, 0.45, 0.05);
+    series(cr, bottom, soft, maxDistance, [](const FrameRow& f) { return f.updateUs; }, 0.9, 0.45, 0.05);
+    series(cr, bottom, rows, maxDistance, [](const FrameRow& f) { return f.updateUs; }, 0.1, 0.3, 0.8);
     budgetLine(cr, bottom, 40, "40 us (1.0 s over 25 km)", 0.85, 0.1, 0.1);
 
     const bool ok = cairo_surface_write_to_png(surface, png.c_str()) == CAIRO_STATUS_SUCCESS;
@@ -250,6 +263,38 @@ bool plot(const std::vector<FrameRow>& rows, const std::string& png, const std::
     cairo_surface_destroy(surface);
     return ok;
 }
+
+// "frames.csv" -> "frames-software.csv".
+std::string withRenderer(const std::string& path, const std::string& renderer)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos)
+        return path + "-" + renderer;
+    return path.substr(0, dot) + "-" + renderer + path.substr(dot);
+}
+
+const char* kRenderers[] = {"accelerated", "software"};
+
+// The budget of a drawn frame with each renderer.
+bool frameMet(const std::string& renderer, double median, double p99)
+{
+    return renderer == "accelerated" ? median < 6 && p99 < 12 : median < 16.7;
+}
+const char* frameBudget(const std::string& renderer)
+{
+    return renderer == "accelerated" ? "median under 6 ms, p99 under 12 ms" : "median under 16.7 ms";
+}
+
+std::string spread(const Result& r)
+{
+    return fmt("%.3f", num(r, "ratio")) + " (" + fmt("%.3f", num(r, "ratio_lo")) + " to " +
+           fmt("%.3f", num(r, "ratio_hi")) + ")";
+}
+
+// Texture memory before this work: 56 MB at the cache's formats plus 104 MB of 32-bit copies.
+constexpr double kTextureBudgetMb = (55.9 + 103.9) / 2;
+// Launch to the main screen before this work (bench/REPORT.md at commit a72eea4).
+constexpr double kMainScreenBeforeMs = 713.9;
 
 } // namespace
 
@@ -264,135 +309,109 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string logs = opt["--logs"];
-    auto load = [&](const char* name) { return readResult(logs + "/" + name + ".txt"); };
-    const auto engine = load("engine"), render = load("render"), run = load("run720"), run480 = load("run480"),
-               startup = load("startup"), autopilot = load("autopilot"), whole = load("plot");
+    auto load = [&](const char* name) { return readResults(logs + "/" + name + ".txt"); };
+    const auto engine = load("engine"), render = load("render"), run = load("run"), startup = load("startup"),
+               autopilot = load("autopilot"), whole = load("plot");
 
     std::vector<Row> rows;
     std::vector<std::string> missing, notes;
-    if (engine) {
-        const double ratio = num(*engine, "ratio");
-        rows.push_back({"Engine update: 1 000 nodes, each a move and a fade (per node)",
-                        fmt("%.1f ns", num(*engine, "ours_ns")), fmt("%.1f ns (flat array)", num(*engine, "floor_ns")),
-                        fmt("%.2f", ratio), "within 3x of the floor", ratio <= 3});
+    if (engine.count("")) {
+        const Result& e = engine.at("");
+        const double ratio = num(e, "ratio");
+        rows.push_back({"Engine update: 1 000 nodes, each a move and a fade (per node)", fmt("%.1f ns", num(e, "ours_ns")),
+                        fmt("%.1f ns (flat array)", num(e, "floor_ns")), fmt("%.2f", ratio), "at most 3", ratio <= 3});
     } else
         missing.push_back("engine update (bench_engine_update)");
-    if (render) {
-        const double ratio = num(*render, "ratio");
-        rows.push_back({"Rendering: run-like frame, 1280x720, software renderer", fmt("%.2f ms", num(*render, "ours_ms")),
-                        fmt("%.2f ms (same vertices to SDL)", num(*render, "floor_ms")), fmt("%.3f", ratio),
-                        "within 1.15x of the floor", ratio <= 1.15});
-        rows.push_back({"Rendering: draw calls of that frame", fmt("%.0f", num(*render, "draw_calls")), "", "",
-                        "at most 8", num(*render, "draw_calls") <= 8});
-    } else
-        missing.push_back("rendering (render_bench)");
-    if (run) {
-        const double total = num(*run, "update_total_s"), frames = num(*run, "frames");
+    for (const char* rn : kRenderers) {
+        if (!render.count(rn)) {
+            missing.push_back(std::string("rendering with the ") + rn + " renderer (render_bench)");
+            continue;
+        }
+        const Result& r = render.at(rn);
+        rows.push_back({std::string("Rendering: one run frame at 20 km, ") + fmt("%.0f", num(r, "width")) + "x" +
+                            fmt("%.0f", num(r, "height")) + ", " + rn + " renderer, drawn and waited for",
+                        fmt("%.3f ms", num(r, "ours_ms")), fmt("%.3f ms (the same SDL calls sent straight)", num(r, "floor_ms")),
+                        spread(r), "ratio at most 1.05", num(r, "ratio") <= 1.05});
+        rows.push_back({std::string("Rendering: draw calls of that frame (") + rn + ")", fmt("%.0f", num(r, "draw_calls")),
+                        "", "", "at most 8", num(r, "draw_calls") <= 8});
+    }
+    if (run.count("accelerated") || run.count("software")) {
+        const Result& u = run.count("accelerated") ? run.at("accelerated") : run.at("software");
+        const double total = num(u, "update_total_s"), frames = num(u, "frames");
         rows.push_back({"Whole 25 km run, update only (" + fmt("%.0f", frames) + " frames)", fmt("%.3f s", total), "",
                         "", "under 1.0 s", total < 1.0});
         rows.push_back({"Update per frame: mean / median / p99 / max",
-                        fmt("%.1f", total * 1e6 / frames) + " / " + fmt("%.1f", num(*run, "update_median_us")) +
-                            " / " + fmt("%.1f", num(*run, "update_p99_us")) + " / " +
-                            fmt("%.0f us", num(*run, "update_max_us")),
+                        fmt("%.1f", total * 1e6 / frames) + " / " + fmt("%.1f", num(u, "update_median_us")) + " / " +
+                            fmt("%.1f", num(u, "update_p99_us")) + " / " + fmt("%.0f us", num(u, "update_max_us")),
                         "", "", "mean under 40 us", total * 1e6 / frames < 40});
-        const double med = num(*run, "draw_median_ms"), p99 = num(*run, "draw_p99_ms");
-        rows.push_back({"Drawn frames 1280x720 from 20 km (3 000): median / p99 / max",
-                        fmt("%.2f", med) + " / " + fmt("%.2f", p99) + " / " + fmt("%.2f ms", num(*run, "draw_max_ms")),
-                        fmt("%.2f ms (same SDL calls sent straight)", num(*run, "draw_floor_ms")),
-                        fmt("%.3f", num(*run, "draw_ratio")), "median under 8 ms, p99 under 16.7 ms",
-                        med < 8 && p99 < 16.7});
-        const double calls = num(*run, "draw_calls_max");
-        rows.push_back({"Draw calls per drawn frame (1280x720): max", fmt("%.0f", calls), "", "", "at most 10",
-                        calls <= 10});
-        const double drive = num(*run, "allocs_drive_max");
-        rows.push_back({"Heap allocations, plain driving frames (" + fmt("%.0f", num(*run, "drive_frames")) +
-                            "): median / max",
-                        fmt("%.0f", num(*run, "allocs_drive_median")) + " / " + fmt("%.0f", drive), "", "", "none",
-                        drive == 0});
-        rows.push_back({"Heap allocations, other frames (spawns, pickups, texts, revives): median / max",
-                        fmt("%.0f", num(*run, "allocs_other_median")) + " / " +
-                            fmt("%.0f", num(*run, "allocs_other_max")),
-                        "", "", "", -1});
-        rows.push_back({"Peak resident memory (bench_run, both passes)", fmt("%.1f MB", num(*run, "peak_rss_mb")), "",
-                        "", "", -1});
-        rows.push_back({"Texture memory: cache at its pixel formats / 32-bit CPU copies",
-                        fmt("%.1f", num(*run, "texture_mb")) + " / " + fmt("%.1f MB", num(*run, "texture_held_mb")),
-                        "", "", "", -1});
-    } else
-        missing.push_back("the run (bench_run)");
-    if (run480) {
-        const double med = num(*run480, "draw_median_ms"), p99 = num(*run480, "draw_p99_ms");
-        rows.push_back({"Drawn frames 800x480 from 20 km (3 000): median / p99 / max",
-                        fmt("%.2f", med) + " / " + fmt("%.2f", p99) + " / " +
-                            fmt("%.2f ms", num(*run480, "draw_max_ms")),
-                        fmt("%.2f ms (same SDL calls sent straight)", num(*run480, "draw_floor_ms")),
-                        fmt("%.3f", num(*run480, "draw_ratio")), "median under 8 ms, p99 under 16.7 ms",
-                        med < 8 && p99 < 16.7});
-        rows.push_back({"Draw calls per drawn frame (800x480): max", fmt("%.0f", num(*run480, "draw_calls_max")), "",
-                        "", "at most 10", num(*run480, "draw_calls_max") <= 10});
-    } else
-        missing.push_back("the run at 800x480 (bench_run --width 800 --height 480)");
-    if (whole) {
-        rows.push_back({"Whole run drawn at " + fmt("%.0f", num(*whole, "width")) + "x" +
-                            fmt("%.0f", num(*whole, "height")) + " (the plot): median / p99 / max",
-                        fmt("%.2f", num(*whole, "draw_median_ms")) + " / " + fmt("%.2f", num(*whole, "draw_p99_ms")) +
-                            " / " + fmt("%.2f ms", num(*whole, "draw_max_ms")),
-                        fmt("%.2f ms (same SDL calls sent straight)", num(*whole, "draw_floor_ms")),
-                        fmt("%.3f", num(*whole, "draw_ratio")), "median under 8 ms, p99 under 16.7 ms",
-                        num(*whole, "draw_median_ms") < 8 && num(*whole, "draw_p99_ms") < 16.7});
     }
-    if (startup) {
-        const double floor = num(*startup, "floor_first_frame_ms");
-        rows.push_back({"Start-up: launch to the first drawn frame", fmt("%.1f ms", num(*startup, "first_frame_ms")),
-                        fmt("%.1f ms (SDL, surface, renderer, one present)", floor),
-                        fmt("%.1f", num(*startup, "first_frame_ratio")), "", -1});
-        rows.push_back({"Start-up: launch to the main screen drawn (boot screen tapped at once)",
-                        fmt("%.1f ms", num(*startup, "main_screen_ms")), fmt("%.1f ms (same floor)", floor),
-                        fmt("%.1f", num(*startup, "main_screen_ratio")), "", -1});
-    } else
-        missing.push_back("start-up (bench_startup)");
-    if (autopilot) {
-        const double med = num(*autopilot, "median_m");
-        rows.push_back({"Autopilot: distance over " + fmt("%.0f", num(*autopilot, "runs")) +
-                            " runs, median (min / max; wins)",
-                        fmt("%.0f m", med) + " (" + fmt("%.0f", num(*autopilot, "min_m")) + " / " +
-                            fmt("%.0f", num(*autopilot, "max_m")) + "; " + fmt("%.0f", num(*autopilot, "wins")) + ")",
-                        fmt("%.0f m (never steering)", num(*autopilot, "floor_median_m")),
-                        fmt("%.1f", med / num(*autopilot, "floor_median_m")), "usually far beyond 5 km",
-                        num(*autopilot, "over_5km") >= 0.9 * num(*autopilot, "runs")});
+    for (const char* rn : kRenderers) {
+        if (!run.count(rn)) {
+            missing.push_back(std::string("the run with the ") + rn + " renderer (bench_run)");
+            continue;
+        }
+        const Result& r = run.at(rn);
+        const std::string name = std::string(rn) + " (" + (r.count("renderer_name") ? r.at("renderer_name") : "?") + ")";
+        const double med = num(r, "draw_median_ms"), p99 = num(r, "draw_p99_ms");
+        rows.push_back({"Drawn frames " + fmt("%.0f", num(r, "width")) + "x" + fmt("%.0f", num(r, "height")) +
+                            " from 20 km (" + fmt("%.0f", num(r, "drawn")) + "), " + name +
+                            ", update + draw: median / p99 / max",
+                        fmt("%.2f", med) + " / " + fmt("%.2f", p99) + " / " + fmt("%.2f ms", num(r, "draw_max_ms")),
+                        fmt("%.2f ms (the same SDL calls sent straight, ", num(r, "draw_floor_ms")) +
+                            fmt("%.0f samples)", num(r, "floor_samples")),
+                        spread(r), std::string(frameBudget(rn)) + "; ratio at most 1.05",
+                        frameMet(rn, med, p99) && num(r, "ratio") <= 1.05});
+        rows.push_back({std::string("Draw calls per drawn frame: max (") + rn + ")", fmt("%.0f", num(r, "draw_calls_max")),
+                        "", "", "at most 8", num(r, "draw_calls_max") <= 8});
+        rows.push_back({std::string("Heap allocations per frame, the first second to the end panel: max (") + rn +
+                            "; update / draw)",
+                        fmt("%.0f", num(r, "allocs_frame_max")) + " (" + fmt("%.0f", num(r, "allocs_update_max")) +
+                            " / " + fmt("%.0f", num(r, "allocs_draw_max")) + ")",
+                        "", "", "0", num(r, "allocs_frame_max") == 0});
+        rows.push_back({std::string("Peak resident memory of the benchmark (") + rn + ")",
+                        fmt("%.1f MB", num(r, "peak_rss_mb")), "", "", "under 100 MB", num(r, "peak_rss_mb") < 100});
+        const double tex = num(r, "texture_mb"), held = num(r, "texture_held_mb");
+        rows.push_back({std::string("Texture memory: cache at its pixel formats + 32-bit CPU copies (") + rn + ")",
+                        fmt("%.1f", tex) + " + " + fmt("%.1f MB", held), "", "",
+                        fmt("at most %.0f MB (half of before)", kTextureBudgetMb), tex + held <= kTextureBudgetMb});
+    }
+    for (const char* rn : kRenderers) {
+        if (!whole.count(rn))
+            continue;
+        const Result& r = whole.at(rn);
+        rows.push_back({std::string("Whole run drawn (the plot), ") + rn + ": median / p99 / max; draw calls max",
+                        fmt("%.2f", num(r, "draw_median_ms")) + " / " + fmt("%.2f", num(r, "draw_p99_ms")) + " / " +
+                            fmt("%.2f ms", num(r, "draw_max_ms")) + "; " + fmt("%.0f", num(r, "draw_calls_max")),
+                        fmt("%.2f ms", num(r, "draw_floor_ms")), spread(r),
+                        std::string(frameBudget(rn)) + "; at most 8 draw calls",
+                        frameMet(rn, num(r, "draw_median_ms"), num(r, "draw_p99_ms")) && num(r, "draw_calls_max") <= 8});
+    }
+    for (const char* rn : kRenderers) {
+        if (!startup.count(rn)) {
+            missing.push_back(std::string("start-up with the ") + rn + " renderer (bench_startup)");
+            continue;
+        }
+        const Result& r = startup.at(rn);
+        const double first = num(r, "first_frame_ms"), ratio = num(r, "first_frame_ratio");
+        rows.push_back({std::string("Start-up: launch to the first drawn frame (") + rn + ")", fmt("%.1f ms", first),
+                        fmt("%.1f ms (SDL, the same renderer, one frame)", num(r, "floor_first_frame_ms")),
+                        fmt("%.1f", ratio), "under 100 ms and at most 5x the floor", first < 100 && ratio <= 5});
+        rows.push_back({std::string("Start-up: launch to the main screen drawn (") + rn + ")",
+                        fmt("%.1f ms", num(r, "main_screen_ms")), "", fmt("%.1f", num(r, "main_screen_ratio")),
+                        fmt("no later than before (%.1f ms)", kMainScreenBeforeMs),
+                        num(r, "main_screen_ms") <= kMainScreenBeforeMs});
+    }
+    if (autopilot.count("")) {
+        const Result& a = autopilot.at("");
+        const double med = num(a, "median_m");
+        rows.push_back({"Autopilot: distance over " + fmt("%.0f", num(a, "runs")) + " runs, median (min / max; wins)",
+                        fmt("%.0f m", med) + " (" + fmt("%.0f", num(a, "min_m")) + " / " + fmt("%.0f", num(a, "max_m")) +
+                            "; " + fmt("%.0f", num(a, "wins")) + ")",
+                        fmt("%.0f m (never steering)", num(a, "floor_median_m")),
+                        fmt("%.1f", med / num(a, "floor_median_m")), "usually far beyond 5 km",
+                        num(a, "over_5km") >= 0.9 * num(a, "runs")});
     } else
         missing.push_back("the autopilot (bench_autopilot)");
-
-    // Why a budget is missed, where the cause is known.
-    if (run && !(num(*run, "draw_median_ms") < 8 && num(*run, "draw_p99_ms") < 16.7))
-        notes.push_back(
-            "**Drawn frames.** The time is SDL's software rasteriser, not the engine: the same SDL calls sent by a "
-            "minimal loop take as long (ratio ~1). At 1280x720 the pictures come from the 1600-wide class and are "
-            "scaled by 0.8; about five screens of pixels are blended per frame (sky picture, sky colour, sky, two "
-            "city rows, street, traffic). SDL blits an untinted scaled quad at ~4 ns a pixel, but a quad with a "
-            "vertex colour (the city rows are tinted black and grey) at ~15 ns a pixel, and a scaled quad that crosses "
-            "the frame's edge (every pair of parallax tiles) is first scaled whole into a temporary surface. The four "
-            "tinted city tiles alone cost ~10 ms of the frame; drawing them from pre-tinted pictures would save about 8 ms, "
-            "still far from 8 ms. At 800x480 the pictures are not scaled and the frame has 40% of the pixels, and it "
-            "still misses. The budget needs a GPU renderer (the window's), not SDL's software one.");
-    if (run && num(*run, "draw_calls_max") > 10)
-        notes.push_back(
-            "**Draw calls.** A plain driving frame takes 10: the sky picture, the sky colour (a render target), the "
-            "street with the traffic and the car (one batch), the smoke of a damaged car, the people and crash clouds "
-            "above it (z-order 6 to 9, over the smoke's 5), the HUD bars (plain colour), the HUD pictures, the coin "
-            "and distance labels (a texture each) and the pause button. A HUD message adds its label (11); the crash "
-            "flash, a full-screen rectangle at z-order 3 among the cars, splits the traffic batch in two (12 to 13). "
-            "The z-orders are the game's own; only a renderer that merges batches over non-overlapping geometry, or "
-            "labels sharing one glyph texture, would take these below 10.");
-    if (engine && num(*engine, "ratio") > 3)
-        notes.push_back("**Engine update.** The action manager steps two actions per node through virtual calls "
-                        "(the interval's step, its update, then the node's setter with its dirty flags) where the "
-                        "floor does the same arithmetic inline on a flat array. Not changed here: it is the engine "
-                        "core's own benchmark.");
-    if (startup)
-        notes.push_back("**Start-up.** Almost all of it is the boot screen decoding the three 4096x2048 sprite sheets "
-                        "of the large class (PNG inflate, then conversion to 16-bit colour), as the game loads every "
-                        "sheet at start.");
 
     std::ofstream out(opt["--out"]);
     char date[32];
@@ -401,11 +420,12 @@ int main(int argc, char** argv)
     out << "# Benchmark report\n\n";
     out << "Written by `scripts/bench` on " << date;
     if (opt.count("--commit"))
-        out << " at commit " << opt["--commit"];
-    out << ": Release build, headless (SDL's software renderer), " << cpuModel() << ", "
-        << std::thread::hardware_concurrency() << " threads. Every floor is measured in the same run as its "
-        << "figure. Budgets are printed, never enforced.\n\n";
-    out << "| Figure | Value | Floor (same run) | Ratio | Budget | |\n|---|---|---|---|---|---|\n";
+        out << " for commit " << opt["--commit"];
+    out << ": Release build, headless, " << cpuModel() << ", " << std::thread::hardware_concurrency()
+        << " threads. The accelerated renderer is SDL's OpenGL renderer over Mesa (SDL's offscreen video driver, "
+        << "EGL; llvmpipe where there is no GPU); the software renderer is SDL's own. Every floor is measured in the "
+        << "same run as its figure, beside it in turns. Budgets are printed, never enforced.\n\n";
+    out << "| Figure | Value | Floor (same run) | Ratio (spread) | Budget | |\n|---|---|---|---|---|---|\n";
     for (const Row& r : rows)
         out << "| " << r.figure << " | " << r.value << " | " << r.floor << " | " << r.ratio << " | " << r.budget
             << " | " << verdict(r.met) << " |\n";
@@ -416,31 +436,30 @@ int main(int argc, char** argv)
         out << "\n";
     }
     out << "\nThe run benchmark drives a fresh game with 999 cans of motor oil, answering yes to every revive "
-           "question, without steering, to the goal at 25 km. Plain driving frames are those without a spawn, a "
-           "contact, a change of coins, lives, crash immunity or attack mode, a text change, a revive question, a "
-           "street object leaving, the goal, or a log line. Allocations are counted by replacing the program's global "
-           "operator new; C libraries' own malloc calls (SDL, Chipmunk, SQLite) are not seen.\n";
-    if (!notes.empty()) {
-        out << "\n## Why\n\n";
-        for (const std::string& n : notes)
-            out << "- " << n << "\n";
-    }
+           "question, without steering, to the goal at 25 km, once per renderer, each in a process of its own (so "
+           "each peak memory is its own). A drawn frame's time includes waiting until the renderer has drawn it (a "
+           "one-pixel read-back), as its floor's does. Every 10th drawn frame is drawn again by us and by the floor "
+           "in turns; the spread beside a ratio is the ratio of medians over four interleaved quarters of those "
+           "samples. Heap allocations count malloc, calloc, realloc, the aligned forms and operator new on every "
+           "thread (the benchmark replaces them all), in the update of every frame of a whole run from its first "
+           "second to the frame before its end panel, and in the update and draw of every drawn frame.\n";
     if (opt.count("--csv") && opt.count("--png")) {
-        const std::vector<FrameRow> frames = readFrames(opt["--csv"]);
-        std::string size = whole ? fmt("%.0f", num(*whole, "width")) + "x" + fmt("%.0f", num(*whole, "height")) : "";
-        if (plot(frames, opt["--png"], size)) {
+        const std::vector<FrameRow> acc = readFrames(withRenderer(opt["--csv"], "accelerated"));
+        const std::vector<FrameRow> soft = readFrames(withRenderer(opt["--csv"], "software"));
+        std::string size = "1280x720";
+        for (const char* rn : kRenderers)
+            if (whole.count(rn) || run.count(rn)) {
+                const Result& r = whole.count(rn) ? whole.at(rn) : run.at(rn);
+                size = fmt("%.0f", num(r, "width")) + "x" + fmt("%.0f", num(r, "height"));
+            }
+        if (plot(acc, soft, opt["--png"], size)) {
             const std::string png = opt["--png"];
-            out << "\n## Frame times over a whole run\n\n![Frame times over a whole 25 km run]("
+            out << "\n## Frame times\n\n![Frame times of a drawn run, both renderers]("
                 << png.substr(png.find_last_of('/') + 1) << ")\n";
-            std::vector<double> update;
-            for (const FrameRow& f : frames)
-                update.push_back(f.updateUs);
-            out << "\nIn this drawn run a frame's update takes a median of " << fmt("%.0f", percentileOf(update, 0.5))
-                << " us";
-            if (run)
-                out << ", against " << fmt("%.0f", num(*run, "update_median_us")) << " us in the run without drawing";
-            out << ": each update follows a software-drawn frame that has pushed the game's data out of the "
-                   "caches. The spikes are the frames with spawns, contacts, new texts and revive questions.\n";
+            out << "\nThe plotted frames: " << (whole.empty() ? "the drawn stretch of the run benchmark (from 20 km)"
+                                                              : "a whole drawn run")
+                << ", " << acc.size() << " with the accelerated renderer and " << soft.size()
+                << " with the software one.\n";
         } else
             std::fprintf(stderr, "bench_report: no plot (no frames in %s?)\n", opt["--csv"].c_str());
     }
