@@ -421,8 +421,11 @@ int main(int argc, char** argv)
     out << "Written by `scripts/bench` on " << date;
     if (opt.count("--commit"))
         out << " for commit " << opt["--commit"];
+    std::string loadAverage;
+    std::ifstream("/proc/loadavg") >> loadAverage;
     out << ": Release build, headless, " << cpuModel() << ", " << std::thread::hardware_concurrency()
-        << " threads. The accelerated renderer is SDL's OpenGL renderer over Mesa (SDL's offscreen video driver, "
+        << " threads, load average " << (loadAverage.empty() ? "unknown" : loadAverage)
+        << " when the report was written (other work on the machine slows every figure, the floors with them). The accelerated renderer is SDL's OpenGL renderer over Mesa (SDL's offscreen video driver, "
         << "EGL; llvmpipe where there is no GPU); the software renderer is SDL's own. Every floor is measured in the "
         << "same run as its figure, beside it in turns. Budgets are printed, never enforced.\n\n";
     out << "| Figure | Value | Floor (same run) | Ratio (spread) | Budget | |\n|---|---|---|---|---|---|\n";

@@ -107,6 +107,37 @@ void Renderer::drawQuad(Texture* texture, const AffineTransform& transform, cons
     drawQuads(texture, transform, quad, 1, blend);
 }
 
+Renderer::SolidMap Renderer::solidMap(Texture*& texture, const BlendFunc& blend, const Vertex* vertices,
+                                      size_t count) const
+{
+    SolidMap map;
+    if (texture || !m_batchTexture || !m_batchTexture->hasWhite() || blend.toSDL() != m_batchBlend)
+        return map;
+    // Positions map linearly onto the white block: any triangle stays a proper one.
+    float x0 = vertices[0].position.x, x1 = x0, y0 = vertices[0].position.y, y1 = y0;
+    for (size_t i = 1; i < count; ++i) {
+        x0 = std::min(x0, vertices[i].position.x);
+        x1 = std::max(x1, vertices[i].position.x);
+        y0 = std::min(y0, vertices[i].position.y);
+        y1 = std::max(y1, vertices[i].position.y);
+    }
+    const Rect& uv = m_batchTexture->getWhiteUV();
+    map.on = true;
+    map.origin = {x0, y0};
+    map.scale = {x1 > x0 ? uv.size.width / (x1 - x0) : 0.f, y1 > y0 ? uv.size.height / (y1 - y0) : 0.f};
+    map.uv = uv;
+    texture = m_batchTexture;
+    return map;
+}
+
+Vec2 Renderer::SolidMap::apply(const Vertex& v) const
+{
+    if (!on)
+        return v.texCoord;
+    // y up in the node, v down in the picture.
+    return {uv.origin.x + (v.position.x - origin.x) * scale.x, uv.getMaxY() - (v.position.y - origin.y) * scale.y};
+}
+
 void Renderer::drawQuads(Texture* texture, const AffineTransform& transform, const Vertex* quads, size_t count,
                          const BlendFunc& blend)
 {
@@ -116,15 +147,17 @@ void Renderer::drawQuads(Texture* texture, const AffineTransform& transform, con
     m_stats.triangles += static_cast<int>(count * 2);
     if (!m_clips.empty() && (m_clips.back().w <= 0 || m_clips.back().h <= 0))
         return;
+    const SolidMap solid = solidMap(texture, blend, quads, count * 4);
     prepareBatch(texture, blend, count * 4);
     AffineTransform m = m_view * transform;
     int base = static_cast<int>(m_vertices.size());
     for (size_t i = 0; i < count * 4; ++i) {
         const Vertex& v = quads[i];
+        const Vec2 tc = solid.apply(v);
         m_vertices.push_back(SDL_Vertex{
             {m.a * v.position.x + m.c * v.position.y + m.tx, m.b * v.position.x + m.d * v.position.y + m.ty},
             {v.color.r, v.color.g, v.color.b, v.color.a},
-            {v.texCoord.x, v.texCoord.y}});
+            {tc.x, tc.y}});
     }
     for (size_t q = 0; q < count; ++q)
         for (int k : kQuadIndices)
@@ -139,14 +172,15 @@ void Renderer::drawTriangles(Texture* texture, const AffineTransform& transform,
     m_stats.triangles += static_cast<int>(indexCount / 3);
     if (!m_clips.empty() && (m_clips.back().w <= 0 || m_clips.back().h <= 0))
         return;
+    const SolidMap solid = solidMap(texture, blend, vertices, vertexCount);
     prepareBatch(texture, blend, vertexCount);
     AffineTransform m = m_view * transform;
     int base = static_cast<int>(m_vertices.size());
     for (size_t i = 0; i < vertexCount; ++i) {
         const Vertex& v = vertices[i];
         Vec2 p = m.apply(v.position);
-        m_vertices.push_back(
-            SDL_Vertex{{p.x, p.y}, {v.color.r, v.color.g, v.color.b, v.color.a}, {v.texCoord.x, v.texCoord.y}});
+        const Vec2 tc = solid.apply(v);
+        m_vertices.push_back(SDL_Vertex{{p.x, p.y}, {v.color.r, v.color.g, v.color.b, v.color.a}, {tc.x, tc.y}});
     }
     // Whole triangles only; one with an index out of range is dropped.
     for (size_t i = 0; i + 3 <= indexCount; i += 3) {

@@ -31,7 +31,9 @@ struct FrameStats {
 // Draws scene graphs through one SDL renderer. Nodes hand it geometry in their
 // own space with their node-to-world transform; it maps design coordinates
 // (y up) to target pixels (y down) and collects consecutive geometry of the
-// same texture and blend into one SDL_RenderGeometry call.
+// same texture and blend into one SDL_RenderGeometry call. Plain-colour
+// geometry joins the batch before it when that batch's picture has a white
+// block (Texture::setWhiteRect; every generated sheet has one).
 //
 // On a window or headless frame the mapping follows the director's view scale
 // and offset (letterboxing); render targets use a fixed mapping of their own.
@@ -99,6 +101,15 @@ public:
     bool lastScreenshotSucceeded() const { return m_shotOk; }
 
 private:
+    // Solid geometry (no texture) drawn from the white block of the batch
+    // being collected, so it does not split the batch.
+    struct SolidMap {
+        bool on = false;
+        Vec2 origin, scale;
+        Rect uv;
+        Vec2 apply(const Vertex& v) const;
+    };
+    SolidMap solidMap(Texture*& texture, const BlendFunc& blend, const Vertex* vertices, size_t count) const;
     void updateViewFromDirector();
     void addTriangles(Texture* texture, const BlendFunc& blend, const AffineTransform& transform,
                       const Vertex* vertices, size_t vertexCount, const int* indices, size_t indexCount);

@@ -159,7 +159,10 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
     }
     int format = 0;
     std::string texName;
+    std::optional<Rect> white;
     if (meta) {
+        pugi::xml_node w = valueFor(meta, "whiteRect");
+        white = w ? parseRect(w.text().get()) : std::nullopt;
         pugi::xml_node fmt = valueFor(meta, "format");
         format = fmt ? fmt.text().as_int(0) : 0;
         pugi::xml_node tn = valueFor(meta, "textureFileName");
@@ -210,6 +213,10 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
             return false;
         }
     }
+    // Solid colours are drawn from this block so they join the sheet's batch.
+    if (white && white->size.width >= 2 && white->size.height >= 2 && white->origin.x >= 0 && white->origin.y >= 0 &&
+        white->getMaxX() <= tex->getPixelsWide() && white->getMaxY() <= tex->getPixelsHigh())
+        tex->setWhiteRect(*white);
     auto& names = m_sheets[path];
     for (const auto& f : parsed) {
         m_frames[f.name] = SpriteFrame::create(tex, f.rect, f.rotated, f.offset, f.original);

@@ -124,6 +124,15 @@ size_t Texture::getByteSize() const
     return static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * bpp;
 }
 
+void Texture::setWhiteRect(const Rect& r)
+{
+    // One pixel in from each side when there is room (a 4-pixel block gives its middle 2x2).
+    const float inset = std::min(r.size.width, r.size.height) >= 4 ? 1.f : 0.f;
+    m_whiteUV = Rect((r.origin.x + inset) / m_width, (r.origin.y + inset) / m_height,
+                     (r.size.width - 2 * inset) / m_width, (r.size.height - 2 * inset) / m_height);
+    m_hasWhite = true;
+}
+
 void Texture::setAntiAlias(bool on)
 {
     m_linear = on;

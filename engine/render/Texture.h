@@ -50,6 +50,13 @@ public:
     const std::string& getName() const { return m_name; }
     void setName(std::string name) { m_name = std::move(name); }
 
+    // An opaque white block of the picture (pixels, y down) that solid colours
+    // may be drawn from, and its inner texture coordinates (0..1; the block's
+    // rim left out so smooth scaling never reaches a neighbour).
+    void setWhiteRect(const Rect& pixels);
+    bool hasWhite() const { return m_hasWhite; }
+    const Rect& getWhiteUV() const { return m_whiteUV; }
+
     // Smooth (linear) or blocky (nearest) scaling; smooth by default.
     void setAntiAlias(bool on);
     bool isAntiAlias() const { return m_linear; }
@@ -83,6 +90,8 @@ private:
     float m_contentScale = 1;
     PixelFormat m_format = PixelFormat::RGBA8888;
     bool m_linear = true;
+    bool m_hasWhite = false;
+    Rect m_whiteUV;
     std::string m_name;
     uint32_t m_version = 1;
     // Regions changed since a version, so an update can copy only those.

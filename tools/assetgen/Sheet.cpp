@@ -68,13 +68,13 @@ private:
     std::vector<Rect> m_free;
 };
 
-bool tryPack(const std::vector<NamedImage>& pics, const std::vector<size_t>& order, int W, int H,
+bool tryPack(const std::vector<const Image*>& pics, const std::vector<size_t>& order, int W, int H,
              std::vector<Rect>& places) {
     MaxRects bin(W, H);
     places.assign(pics.size(), {0, 0, 0, 0});
     for (size_t i : order) {
         Rect r{};
-        if (!bin.insert(pics[i].image.width + 2, pics[i].image.height + 2, r)) return false;
+        if (!bin.insert(pics[i]->width + 2, pics[i]->height + 2, r)) return false;
         places[i] = r;
     }
     return true;
@@ -107,11 +107,17 @@ std::string xmlEscape(const std::string& s) {
 
 } // namespace
 
-bool packSheet(const std::vector<NamedImage>& pics, PackedSheet& sheet, std::string* error) {
+bool packSheet(const std::vector<NamedImage>& pictures, PackedSheet& sheet, std::string* error) {
+    // The white block is packed last (the smallest), like a picture without a frame.
+    Image white(kWhiteSide, kWhiteSide);
+    std::fill(white.rgba.begin(), white.rgba.end(), std::uint8_t{255});
+    std::vector<const Image*> pics;
+    for (const NamedImage& p : pictures) pics.push_back(&p.image);
+    pics.push_back(&white);
     std::vector<size_t> order(pics.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const Image &A = pics[a].image, &B = pics[b].image;
+        const Image &A = *pics[a], &B = *pics[b];
         const int ka = std::max(A.width, A.height), kb = std::max(B.width, B.height);
         if (ka != kb) return ka > kb;
         return A.width * A.height > B.width * B.height;
@@ -130,9 +136,12 @@ bool packSheet(const std::vector<NamedImage>& pics, PackedSheet& sheet, std::str
         sheet.frames.clear();
         for (size_t i = 0; i < pics.size(); ++i) {
             const Rect& r = places[i];
-            blitWithRing(sheet.texture, pics[i].image, r.x + 1, r.y + 1);
-            sheet.frames.push_back({pics[i].name, r.x + 1, r.y + 1, pics[i].image.width, pics[i].image.height});
+            blitWithRing(sheet.texture, *pics[i], r.x + 1, r.y + 1);
+            if (i < pictures.size())
+                sheet.frames.push_back({pictures[i].name, r.x + 1, r.y + 1, pics[i]->width, pics[i]->height});
         }
+        sheet.whiteX = places.back().x + 1;
+        sheet.whiteY = places.back().y + 1;
         return true;
     }
     if (error) *error = "the pictures do not fit into one 4096x4096 sheet";
@@ -167,6 +176,8 @@ std::string plistText(const PackedSheet& sheet, const std::string& textureFileNa
       << "        <key>size</key>\n        <string>" << sizeText(sheet.texture.width, sheet.texture.height)
       << "</string>\n"
       << "        <key>textureFileName</key>\n        <string>" << xmlEscape(textureFileName) << "</string>\n"
+      << "        <key>whiteRect</key>\n        <string>{{" << sheet.whiteX << "," << sheet.whiteY << "},"
+      << sizeText(kWhiteSide, kWhiteSide) << "}</string>\n"
       << "    </dict>\n</dict>\n</plist>\n";
     return o.str();
 }

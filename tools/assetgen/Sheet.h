@@ -20,13 +20,19 @@ struct SheetFrame {
 struct PackedSheet {
     Image texture;
     std::vector<SheetFrame> frames; // in the order of the input pictures
+    // An opaque white block the renderer draws solid colours from, so they
+    // join the sheet's batch (kWhiteSide square, pixels).
+    int whiteX = 0, whiteY = 0;
 };
+
+constexpr int kWhiteSide = 4;
 
 constexpr int kMaxSheetSide = 4096;
 
 // Packs the pictures (each with a one-pixel ring copied from its edge, so that
 // filtering never reaches a neighbour) into the smallest power-of-two texture
-// that holds them. Returns false when they do not fit into 4096 x 4096.
+// that holds them, with a white block beside them. Returns false when they do
+// not fit into 4096 x 4096.
 bool packSheet(const std::vector<NamedImage>& pictures, PackedSheet& sheet, std::string* error);
 
 // The sheet's property list in the engine's format (cocos2d format 3, no rotation, no trimming).

@@ -3,6 +3,7 @@
 #include "engine/render/DrawNode.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteBatchNode.h"
+#include "engine/render/TextureCache.h"
 
 #include <cmath>
 
@@ -162,6 +163,37 @@ TEST_F(RendererTest, PlainShapesOfDrawNodesJoinOneCall)
     EXPECT_EQ(pixel(25, kH - 80) & 0xFFFFFF, 0x0000FFu);
     // Outside the disc's radius, inside its bounding square.
     EXPECT_EQ(pixel(25 + 10, kH - (80 + 10)) & 0xFFFFFF, 0u);
+}
+
+// A plain rectangle between two sprites of one picture: drawn from the
+// picture's white block it joins their batch and looks the same.
+TEST_F(RendererTest, PlainShapesJoinTheBatchOfAPictureWithAWhiteBlock)
+{
+    writePNG("sheet.png", 16, 16, [](int x, int y) { return x >= 12 && y < 4 ? 0xFFFFFFFFu : 0xFFFF0000u; });
+    add("sheet.png", scene.get(), {20, 20});
+    auto d = DrawNode::create();
+    d->drawSolidRect({40, 10}, {140, 60}, Color4F(0, 1, 0, 1));
+    d->drawSolidRect({60, 30}, {100, 50}, Color4F(0, 0, 1, 0.5f)); // over the green
+    d->drawSolidCircle({200, 80}, 20, 0, 24, Color4F(1, 1, 0, 1));
+    scene->addChild(d);
+    add("sheet.png", scene.get(), {20, 120});
+    const int probes[][2] = {{50, 20}, {80, 40}, {200, 80}, {200 + 18, 80 + 18}, {20, 20}, {20, 120}};
+    std::vector<uint32_t> seen[2];
+    int calls[2] = {};
+    for (int withWhite = 0; withWhite < 2; ++withWhite) {
+        if (withWhite)
+            TextureCache::getInstance().getTextureForKey("sheet.png")->setWhiteRect(Rect(12, 0, 4, 4));
+        drawFrame(*scene);
+        calls[withWhite] = renderer->getLastFrameStats().drawCalls;
+        for (const auto& p : probes)
+            seen[withWhite].push_back(pixel(p[0], kH - p[1]));
+    }
+    EXPECT_EQ(calls[0], 3);
+    EXPECT_EQ(calls[1], 1);
+    EXPECT_EQ(seen[1][0] & 0xFFFFFF, 0x00FF00u);
+    for (size_t i = 0; i < seen[0].size(); ++i)
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR((seen[1][i] >> shift) & 0xFF, (seen[0][i] >> shift) & 0xFF, 1) << "probe " << i;
 }
 
 TEST_F(RendererTest, DrawNodeAlphaBlendsOverWhatIsBelow)

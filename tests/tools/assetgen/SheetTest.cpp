@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
 
 #include "tests/tools/assetgen/BuiltAssets.h"
@@ -103,6 +106,27 @@ TEST_P(BuiltSheet, HoldsExactlyTheListedFramesInTheEnginesFormat) {
             EXPECT_TRUE(apart) << name << " overlaps " << frames[j].first;
         }
     }
+}
+
+// Plain colours are drawn from this block so they join the sheet's batch.
+TEST_P(BuiltSheet, HasAnOpaqueWhiteBlockForPlainColours) {
+    const SizeClass& c = *findSizeClass(std::get<0>(GetParam()));
+    const SheetNames& names = sheetNames()[static_cast<size_t>(std::get<1>(GetParam()))];
+    std::ifstream in(sheetPath(c, names.plist));
+    const std::string plist((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(plist, m, std::regex("<key>whiteRect</key>\\s*<string>\\{\\{(\\d+),(\\d+)\\},\\{(\\d+),(\\d+)\\}\\}</string>")));
+    const int x = std::stoi(m[1]), y = std::stoi(m[2]), w = std::stoi(m[3]), h = std::stoi(m[4]);
+    EXPECT_GE(w, 4);
+    EXPECT_GE(h, 4);
+    Image texture;
+    std::string error;
+    ASSERT_TRUE(readPng(sheetPath(c, names.texture), texture, &error)) << error;
+    ASSERT_LE(x + w, texture.width);
+    ASSERT_LE(y + h, texture.height);
+    for (int row = y; row < y + h; ++row)
+        for (int col = x; col < x + w; ++col)
+            for (int k = 0; k < 4; ++k) ASSERT_EQ(texture.at(col, row)[k], 255) << col << "," << row;
 }
 
 TEST_P(BuiltSheet, TextureKeepsExactlyFourBitsPerChannel) {
