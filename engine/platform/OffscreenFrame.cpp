@@ -59,6 +59,8 @@ bool OffscreenFrame::createAccelerated(int width, int height, bool quiet)
     // (Mesa draws them in software when there is no GPU). An explicit
     // SDL_VIDEODRIVER wins over this default.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_DEFAULT);
+    // The hidden window never has the focus; gamepads must reach the game anyway.
+    SDL_SetHintWithPriority(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         log(quiet ? LogLevel::Info : LogLevel::Error, "Headless: no video driver (%s)", SDL_GetError());
         return false;
