@@ -21,6 +21,7 @@
 #include "game/state/Conf.h"
 
 #include <SDL_keycode.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -49,6 +50,45 @@ const std::map<std::string, int> kIntegerDefaults = {
     {"Car1", 0},           {"Car2", 0},           {"Car3", 0},           {"World1", 0},
     {"World2", 0},         {"FreeCoin0", 0},      {"FreeCoin1", 0},      {"FreeCoin2", 0},
     {"WorldIt", 0},        {"PlayerCar", 0},      {"CarSet", 0},
+};
+
+// The settings file as it is on disk, through a read-only connection of its
+// own: the store's values in memory change even when a write fails.
+class DiskRows {
+public:
+    ~DiskRows() { close(); }
+    // kind (1 bool, 2 integer, 3 text) and value of every row; false when unreadable.
+    bool read(const std::string& path, std::map<std::string, std::pair<int, std::string>>& rows)
+    {
+        if (!m_db && (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+                      sqlite3_prepare_v2(m_db, "SELECT key, kind, value FROM settings", -1, &m_rows, nullptr) !=
+                          SQLITE_OK)) {
+            close();
+            return false;
+        }
+        rows.clear();
+        int rc;
+        while ((rc = sqlite3_step(m_rows)) == SQLITE_ROW) {
+            const auto text = [this](int column) {
+                const unsigned char* t = sqlite3_column_text(m_rows, column);
+                return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+            };
+            rows[text(0)] = {sqlite3_column_int(m_rows, 1), text(2)};
+        }
+        sqlite3_reset(m_rows); // ends the read, so checkpoints are never held up
+        return rc == SQLITE_DONE;
+    }
+
+private:
+    void close()
+    {
+        sqlite3_finalize(m_rows);
+        sqlite3_close_v2(m_db);
+        m_rows = nullptr;
+        m_db = nullptr;
+    }
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_rows = nullptr;
 };
 
 // Coins and everything they can buy, before and after a frame.
@@ -123,6 +163,8 @@ private:
     void checkRun(const RunView& before, const RunView& after, uint32_t saleCoins, uint32_t pizzaCoins);
     void checkCoins(const Wallet& before, const Wallet& after, const RunView& runBefore, const RunView& runAfter);
     void checkStoreMatchesMemory();
+    DiskRows m_disk;
+    std::map<std::string, std::pair<int, std::string>> m_rows;
     void checkCatalog(const Wallet& before);
     // Coins a surprise box gave during the frame, from the run's "GS: box<n>" lines.
     uint32_t boxCoinsSince(size_t logLine, uint32_t pizzaCoins) const;
@@ -355,13 +397,25 @@ void MonkeyTest::checkCoins(const Wallet& before, const Wallet& after, const Run
                                << sceneKind();
 }
 
-// Every setter stores at once, so after any frame the store holds what
-// memory holds (a key not written yet reads as its default).
+// Every setter stores at once, so after any frame the file on disk holds
+// what memory holds (a key not written yet reads as its default).
 void MonkeyTest::checkStoreMatchesMemory()
 {
-    SettingsStore& s = SettingsStore::getInstance();
     const Conf* c = Conf::getInstance();
-    auto integer = [&](const char* key) { return s.getIntegerForKey(key, kIntegerDefaults.at(key)); };
+    ASSERT_TRUE(m_disk.read(SettingsStore::getInstance().getDatabasePath(), m_rows)) << "the file cannot be read";
+    // A value of another kind reads as the default, as the game reads it.
+    auto value = [this](const char* key, int kind) -> const std::string* {
+        auto it = m_rows.find(key);
+        return it != m_rows.end() && it->second.first == kind ? &it->second.second : nullptr;
+    };
+    auto integer = [&](const char* key) -> int64_t {
+        const std::string* v = value(key, 2);
+        return v ? std::stoll(*v) : kIntegerDefaults.at(key);
+    };
+    auto boolean = [&](const char* key, bool missing) {
+        const std::string* v = value(key, 1);
+        return v ? *v != "0" : missing;
+    };
     const std::pair<const char*, int64_t> ints[] = {
         {"Cash", c->cash},
         {"HighScore", c->highScore},
@@ -390,16 +444,17 @@ void MonkeyTest::checkStoreMatchesMemory()
     for (const auto& [key, value] : ints)
         ASSERT_EQ(integer(key), value) << "stored " << key << " differs from memory after " << m_lastAction
                                        << " in " << sceneKind();
-    ASSERT_EQ(s.getBoolForKey("SoundEffects", true), c->effectsOn) << "after " << m_lastAction;
-    ASSERT_EQ(s.getBoolForKey("SoundMusic", true), c->musicOn) << "after " << m_lastAction;
+    ASSERT_EQ(boolean("SoundEffects", true), c->effectsOn) << "after " << m_lastAction;
+    ASSERT_EQ(boolean("SoundMusic", true), c->musicOn) << "after " << m_lastAction;
     // "Show Tutorial" clears the flag in memory only, to open the tutorial
     // once more; a watched tutorial stays stored.
     if (c->tutorialWatched) {
-        ASSERT_TRUE(s.getBoolForKey("TutorialWatched", false)) << "after " << m_lastAction;
+        ASSERT_TRUE(boolean("TutorialWatched", false)) << "after " << m_lastAction;
     }
     // Reaching the goal unlocks 12 in memory; the run's result stores it.
     std::set<uint32_t> stored;
-    std::istringstream text(s.getStringForKey("Achievements", ""));
+    const std::string* achievements = value("Achievements", 3);
+    std::istringstream text(achievements ? *achievements : "");
     for (std::string piece; std::getline(text, piece, ';');)
         stored.insert(static_cast<uint32_t>(std::strtoul(piece.c_str(), nullptr, 10)));
     for (uint32_t n : stored)
