@@ -396,7 +396,9 @@ int runEachRenderer(int argc, char** argv)
         int status = 0;
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "bench_run: the %s pass failed\n", renderer);
+            std::fprintf(stderr, "bench_run: the %s pass failed (%s %d)\n", renderer,
+                         WIFSIGNALED(status) ? "signal" : "exit status",
+                         WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
             ++failed;
         }
     }
