@@ -27,10 +27,24 @@ SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b)
 
 } // namespace
 
-Renderer::Renderer(SDL_Renderer* renderer) : m_renderer(renderer) { updateViewFromDirector(); }
+namespace {
+// SDL's software renderer turns textured quads into scaled blits; plain
+// colours stay plain there (and cost it nothing extra).
+bool drawsSolidFromWhite(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info;
+    return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
+}
+} // namespace
+
+Renderer::Renderer(SDL_Renderer* renderer) : m_renderer(renderer), m_solidFromWhite(drawsSolidFromWhite(renderer))
+{
+    updateViewFromDirector();
+}
 
 Renderer::Renderer(SDL_Renderer* renderer, float targetHeight)
-    : m_renderer(renderer), m_fixedView(true), m_targetHeight(targetHeight)
+    : m_renderer(renderer), m_fixedView(true), m_targetHeight(targetHeight),
+      m_solidFromWhite(drawsSolidFromWhite(renderer))
 {
     m_view = {1, 0, 0, -1, 0, targetHeight};
 }
@@ -111,7 +125,8 @@ Renderer::SolidMap Renderer::solidMap(Texture*& texture, const BlendFunc& blend,
                                       size_t count) const
 {
     SolidMap map;
-    if (texture || !m_batchTexture || !m_batchTexture->hasWhite() || blend.toSDL() != m_batchBlend)
+    if (!m_solidFromWhite || texture || !m_batchTexture || !m_batchTexture->hasWhite() ||
+        blend.toSDL() != m_batchBlend)
         return map;
     // Positions map linearly onto the white block: any triangle stays a proper one.
     float x0 = vertices[0].position.x, x1 = x0, y0 = vertices[0].position.y, y1 = y0;
@@ -121,6 +136,8 @@ Renderer::SolidMap Renderer::solidMap(Texture*& texture, const BlendFunc& blend,
         y0 = std::min(y0, vertices[i].position.y);
         y1 = std::max(y1, vertices[i].position.y);
     }
+    if (x1 <= x0 || y1 <= y0)
+        return map; // a line or a point: nothing to map
     const Rect& uv = m_batchTexture->getWhiteUV();
     map.on = true;
     map.origin = {x0, y0};

@@ -33,7 +33,8 @@ struct FrameStats {
 // (y up) to target pixels (y down) and collects consecutive geometry of the
 // same texture and blend into one SDL_RenderGeometry call. Plain-colour
 // geometry joins the batch before it when that batch's picture has a white
-// block (Texture::setWhiteRect; every generated sheet has one).
+// block (Texture::setWhiteRect; every generated sheet has one) and the
+// renderer is an accelerated one.
 //
 // On a window or headless frame the mapping follows the director's view scale
 // and offset (letterboxing); render targets use a fixed mapping of their own.
@@ -119,6 +120,7 @@ private:
     SDL_Renderer* m_renderer;
     bool m_fixedView = false;
     float m_targetHeight = 0;
+    bool m_solidFromWhite = false;
     AffineTransform m_view;
     Color4B m_clearColor{0, 0, 0, 255};
     bool m_present = true;

@@ -166,7 +166,8 @@ TEST_F(RendererTest, PlainShapesOfDrawNodesJoinOneCall)
 }
 
 // A plain rectangle between two sprites of one picture: drawn from the
-// picture's white block it joins their batch and looks the same.
+// picture's white block it joins their batch and looks the same (with an
+// accelerated renderer; the software one keeps plain colours plain).
 TEST_F(RendererTest, PlainShapesJoinTheBatchOfAPictureWithAWhiteBlock)
 {
     writePNG("sheet.png", 16, 16, [](int x, int y) { return x >= 12 && y < 4 ? 0xFFFFFFFFu : 0xFFFF0000u; });
@@ -189,7 +190,7 @@ TEST_F(RendererTest, PlainShapesJoinTheBatchOfAPictureWithAWhiteBlock)
             seen[withWhite].push_back(pixel(p[0], kH - p[1]));
     }
     EXPECT_EQ(calls[0], 3);
-    EXPECT_EQ(calls[1], 1);
+    EXPECT_EQ(calls[1], frame.isAccelerated() ? 1 : 3);
     EXPECT_EQ(seen[1][0] & 0xFFFFFF, 0x00FF00u);
     for (size_t i = 0; i < seen[0].size(); ++i)
         for (int shift : {0, 8, 16})
