@@ -336,19 +336,6 @@ bool AudioEngine::isEffectLoaded(const std::string& file) const
     return m_impl->effects.count(file) > 0 || m_impl->effectPaths.count(file) > 0;
 }
 
-void AudioEngine::unloadEffect(const std::string& file)
-{
-    std::lock_guard lock(m_impl->mutex);
-    auto& d = *m_impl;
-    d.failed.erase(file);
-    d.effectPaths.erase(file);
-    auto it = d.effects.find(file);
-    if (it == d.effects.end())
-        return;
-    Mix_FreeChunk(it->second); // halts the channels playing it
-    d.effects.erase(it);
-}
-
 unsigned int AudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain)
 {
     std::lock_guard lock(m_impl->mutex);

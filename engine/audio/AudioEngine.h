@@ -48,7 +48,6 @@ public:
     bool preloadEffect(const std::string& file);
     // Whether a preload or play has loaded it (without a mixer: found it).
     bool isEffectLoaded(const std::string& file) const;
-    void unloadEffect(const std::string& file);
     // Plays once or looping. pitch other than 1 is not supported (logged once,
     // played at 1); pan -1 (left) to 1 (right); gain 0 to 1. Returns an id for
     // stopEffect, 0 when nothing plays. With every channel busy the oldest

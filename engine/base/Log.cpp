@@ -1,4 +1,5 @@
 #include "engine/base/Log.h"
+#include "engine/base/Product.h"
 
 #ifdef __ANDROID__
 #include <android/log.h>
@@ -48,7 +49,7 @@ void vlog(LogLevel level, const char* fmt, va_list args)
 #ifdef __ANDROID__
     // The system log, under the line's module ("main: ..." under "main").
     const size_t colon = line.find(": ");
-    const std::string tag = colon != std::string::npos && colon <= 16 ? line.substr(0, colon) : "dravello";
+    const std::string tag = colon != std::string::npos && colon <= 16 ? line.substr(0, colon) : productFileName();
     const int priority = level == LogLevel::Debug  ? ANDROID_LOG_DEBUG
                          : level == LogLevel::Info ? ANDROID_LOG_INFO
                          : level == LogLevel::Warn ? ANDROID_LOG_WARN
@@ -56,7 +57,7 @@ void vlog(LogLevel level, const char* fmt, va_list args)
     __android_log_write(priority, tag.c_str(), line.c_str());
 #else
     if (!g_quiet)
-        std::fprintf(stderr, "%s/dravello: %s\n", levelName(level), line.c_str());
+        std::fprintf(stderr, "%s/%s: %s\n", levelName(level), productFileName().c_str(), line.c_str());
 #endif
     if (g_sink)
         g_sink(level, line);

@@ -17,7 +17,6 @@ public:
     Type getType() const { return m_type; }
     void setEnabled(bool on) { m_enabled = on; }
     bool isEnabled() const { return m_enabled; }
-    Node* getOwner() const { return m_owner; }
 
 protected:
     explicit EventListener(Type t) : m_type(t) {}
@@ -49,7 +48,6 @@ class EventListenerTouchOneByOne : public EventListener {
 public:
     static RefPtr<EventListenerTouchOneByOne> create();
     void setSwallowTouches(bool on) { m_swallow = on; }
-    bool isSwallowTouches() const { return m_swallow; }
     std::function<bool(Touch*)> onTouchBegan;
     std::function<void(Touch*)> onTouchMoved, onTouchEnded, onTouchCancelled;
 

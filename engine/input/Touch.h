@@ -14,9 +14,7 @@ public:
     int getId() const { return m_id; }
     Vec2 getLocation() const { return m_point; }
     Vec2 getPreviousLocation() const { return m_prev; }
-    Vec2 getStartLocation() const { return m_start; }
     Vec2 getLocationInView() const { return m_view; }
-    Vec2 getDelta() const { return m_point - m_prev; }
     void moveTo(Vec2 viewPoint, Vec2 glPoint)
     {
         m_prev = m_point;

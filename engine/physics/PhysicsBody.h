@@ -65,9 +65,7 @@ public:
 
     // Defaults: category and collision all bits, contact test none.
     void setCategoryBitmask(uint32_t mask) { m_categoryMask = mask; }
-    uint32_t getCategoryBitmask() const { return m_categoryMask; }
     void setCollisionBitmask(uint32_t mask) { m_collisionMask = mask; }
-    uint32_t getCollisionBitmask() const { return m_collisionMask; }
     void setContactTestBitmask(uint32_t mask) { m_contactTestMask = mask; }
     uint32_t getContactTestBitmask() const { return m_contactTestMask; }
 
@@ -77,7 +75,6 @@ public:
     // The world the body is in, or null.
     PhysicsWorld* getWorld() const { return m_leaving ? nullptr : m_world; }
 
-    const PhysicsMaterial& getMaterial() const { return m_material; }
     const Vec2& getPositionOffset() const { return m_offset; }
     // World position of the body (its node's centre) as of the last step.
     Vec2 getPosition() const;

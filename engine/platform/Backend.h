@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/base/Product.h"
 #include "engine/base/Types.h"
 #include "engine/input/KeyCode.h"
 
@@ -16,7 +17,7 @@ class Application;
 class Renderer;
 
 struct BackendConfig {
-    std::string title = "Dravello";
+    std::string title = productName();
     int width = 1280;
     int height = 720;
     bool fullscreen = false;

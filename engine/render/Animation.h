@@ -45,9 +45,6 @@ public:
     void update(float t) override;
     void stop() override;
     RefPtr<Action> clone() const override { return create(m_animation.get()); }
-    Animation* getAnimation() const { return m_animation.get(); }
-    // Index of the frame shown last, -1 before the first.
-    int getCurrentFrameIndex() const { return m_shown; }
 
 private:
     explicit Animate(Animation* animation);

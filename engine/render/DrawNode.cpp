@@ -42,12 +42,6 @@ void DrawNode::drawSolidPoly(const Vec2* points, size_t count, const Color4F& co
     }
 }
 
-void DrawNode::drawTriangle(const Vec2& p1, const Vec2& p2, const Vec2& p3, const Color4F& color)
-{
-    Vec2 pts[3] = {p1, p2, p3};
-    drawSolidPoly(pts, 3, color);
-}
-
 void DrawNode::clear()
 {
     m_vertices.clear();

@@ -27,7 +27,6 @@ public:
     }
     // A convex polygon.
     void drawSolidPoly(const Vec2* points, size_t count, const Color4F& color);
-    void drawTriangle(const Vec2& p1, const Vec2& p2, const Vec2& p3, const Color4F& color);
     void clear();
     // The shapes' corners in node space with their colours, in the order
     // drawn (a rectangle is its four corners).

@@ -32,24 +32,19 @@ public:
     const std::string& getString() const { return m_text; }
     // Another font file or size; false (label unchanged, log line) when it cannot be opened.
     bool setTTF(const std::string& fontFile, float fontSize);
-    bool setFontSize(float fontSize) { return setTTF(m_fontFile, fontSize); }
     float getFontSize() const { return m_fontSize; }
     const std::string& getFontFile() const { return m_fontFile; }
 
     // The box: wrap width and clip height in design units; 0 leaves that
     // direction free (width 0: break only at "\n"; height 0: as high as the text).
     void setDimensions(float width, float height);
-    Size getDimensions() const { return m_dimensions; }
     void setAlignment(TextHAlignment h);
     void setAlignment(TextHAlignment h, TextVAlignment v);
     void setHorizontalAlignment(TextHAlignment h) { setAlignment(h, m_vAlign); }
-    void setVerticalAlignment(TextVAlignment v) { setAlignment(m_hAlign, v); }
     TextHAlignment getHorizontalAlignment() const { return m_hAlign; }
-    TextVAlignment getVerticalAlignment() const { return m_vAlign; }
 
     // Colour of the glyphs; multiplies with the node's colour (setColor) and opacity.
     void setTextColor(const Color4B& c) { m_textColor = c; }
-    const Color4B& getTextColor() const { return m_textColor; }
 
     // Lines of the current text (wrapped lines included).
     int getLineCount() const { return m_lineCount; }
@@ -62,8 +57,6 @@ public:
     // A rim of `width` design units around the glyphs, drawn under them so the
     // text reads on any ground; it changes neither size nor place. 0: none.
     void enableOutline(const Color4B& color, float width);
-    float getOutlineWidth() const { return m_outlineWidth; }
-    const Color4B& getOutlineColor() const { return m_outlineColor; }
     // The rendered text; nullptr while the text is empty.
     Texture* getTexture() const { return m_texture.get(); }
 

@@ -35,17 +35,6 @@ void ParallaxNode::addChild(Node* child, int localZOrder, const Vec2& ratio, con
     place(*m_records.back());
 }
 
-void ParallaxNode::removeParallaxChild(Node* child, bool cleanup)
-{
-    auto it = std::find_if(m_records.begin(), m_records.end(), [&](const auto& r) { return r->getChild() == child; });
-    if (it != m_records.end()) {
-        (*it)->m_owner = nullptr;
-        m_records.erase(it);
-    }
-    if (child && child->getParent() == this)
-        removeChild(child, cleanup);
-}
-
 void ParallaxNode::setPosition(const Vec2& p)
 {
     Node::setPosition(p);

@@ -42,8 +42,6 @@ public:
     {
         addChild(child.get(), localZOrder, ratio, offset);
     }
-    // Removes a child together with its record.
-    void removeParallaxChild(Node* child, bool cleanup = true);
     // One record per child, in the order the children were added.
     const std::vector<RefPtr<PointObject>>& getParallaxArray() const { return m_records; }
 

@@ -147,14 +147,6 @@ void ParticleSystem::setTotalParticles(unsigned n)
 
 void ParticleSystem::setTexture(Texture* t) { m_texture = t ? t : getDefaultTexture(); }
 
-void ParticleSystem::resetSystem()
-{
-    m_active = true;
-    m_elapsed = 0;
-    m_emitCounter = 0;
-    m_particles.clear();
-}
-
 void ParticleSystem::stopSystem()
 {
     m_active = false;

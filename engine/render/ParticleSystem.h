@@ -40,14 +40,11 @@ public:
     void setDuration(float seconds) { m_duration = seconds; }
     float getDuration() const { return m_duration; }
     void setEmissionRate(float perSecond) { m_emissionRate = perSecond; }
-    float getEmissionRate() const { return m_emissionRate; }
     void setTotalParticles(unsigned n);
     unsigned getTotalParticles() const { return m_total; }
     // Area particles start in: the emitter's position ± posVar.
     void setPosVar(const Vec2& v) { m_posVar = v; }
-    const Vec2& getPosVar() const { return m_posVar; }
     void setPositionType(PositionType t) { m_positionType = t; }
-    PositionType getPositionType() const { return m_positionType; }
 
     // --- motion -------------------------------------------------------------------------
     void setGravity(const Vec2& g) { m_gravity = g; }
@@ -55,12 +52,9 @@ public:
     void setSpeed(float s) { m_speed = s; }
     float getSpeed() const { return m_speed; }
     void setSpeedVar(float s) { m_speedVar = s; }
-    float getSpeedVar() const { return m_speedVar; }
     // Direction of emission in degrees, counter-clockwise from +x.
     void setAngle(float deg) { m_angle = deg; }
-    float getAngle() const { return m_angle; }
     void setAngleVar(float deg) { m_angleVar = deg; }
-    float getAngleVar() const { return m_angleVar; }
     void setRadialAccel(float a) { m_radialAccel = a; }
     void setRadialAccelVar(float a) { m_radialAccelVar = a; }
     void setTangentialAccel(float a) { m_tangentialAccel = a; }
@@ -68,36 +62,28 @@ public:
     void setLife(float seconds) { m_life = seconds; }
     float getLife() const { return m_life; }
     void setLifeVar(float seconds) { m_lifeVar = seconds; }
-    float getLifeVar() const { return m_lifeVar; }
 
     // --- look ---------------------------------------------------------------------------
     void setStartSize(float s) { m_startSize = s; }
-    float getStartSize() const { return m_startSize; }
     void setStartSizeVar(float s) { m_startSizeVar = s; }
     void setEndSize(float s) { m_endSize = s; }
-    float getEndSize() const { return m_endSize; }
     void setEndSizeVar(float s) { m_endSizeVar = s; }
     void setStartSpin(float deg) { m_startSpin = deg; }
     void setStartSpinVar(float deg) { m_startSpinVar = deg; }
     void setEndSpin(float deg) { m_endSpin = deg; }
     void setEndSpinVar(float deg) { m_endSpinVar = deg; }
     void setStartColor(const Color4F& c) { m_startColor = c; }
-    const Color4F& getStartColor() const { return m_startColor; }
     void setStartColorVar(const Color4F& c) { m_startColorVar = c; }
     void setEndColor(const Color4F& c) { m_endColor = c; }
-    const Color4F& getEndColor() const { return m_endColor; }
     void setEndColorVar(const Color4F& c) { m_endColorVar = c; }
     void setBlendFunc(const BlendFunc& b) { m_blend = b; }
     const BlendFunc& getBlendFunc() const { return m_blend; }
     void setBlendAdditive(bool on) { m_blend = on ? BlendFunc::ADDITIVE : BlendFunc::ALPHA; }
-    bool isBlendAdditive() const { return m_blend == BlendFunc::ADDITIVE; }
     // The particle picture; the engine's soft round one by default.
     void setTexture(Texture* t);
     Texture* getTexture() const { return m_texture.get(); }
 
     // --- running ------------------------------------------------------------------------
-    // Starts emitting again from nothing.
-    void resetSystem();
     // Stops emitting; living particles finish their lives.
     void stopSystem();
     bool isActive() const { return m_active; }

@@ -35,8 +35,6 @@ public:
     void clear(const Color4F& color);
 
     Texture* getTexture() const { return m_texture.get(); }
-    // The sprite this node shows the texture with (flipped nothing, y up).
-    Sprite* getSprite() const { return m_sprite.get(); }
     bool saveToFile(const std::string& path) const;
 
     void draw(Renderer& renderer, const AffineTransform& transform, float opacity, const Color3B& color) override;

@@ -66,13 +66,6 @@ void Renderer::updateViewFromDirector()
     m_view = {s, 0, 0, -s, off.x, off.y + h * s};
 }
 
-Size Renderer::getOutputSize() const
-{
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(m_renderer, &w, &h);
-    return {static_cast<float>(w), static_cast<float>(h)};
-}
-
 // --- frame ------------------------------------------------------------------------------
 
 void Renderer::beginFrame()

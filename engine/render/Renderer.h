@@ -86,8 +86,6 @@ public:
     // Design (y up) to target pixels (y down).
     const AffineTransform& getViewTransform() const { return m_view; }
     SDL_Renderer* getSDLRenderer() const { return m_renderer; }
-    // The target's size in pixels.
-    Size getOutputSize() const;
 
     // --- screenshots --------------------------------------------------------------------
     // The current target's pixels as a new 32-bit surface (free it with
@@ -112,8 +110,6 @@ private:
     };
     SolidMap solidMap(Texture*& texture, const BlendFunc& blend, const Vertex* vertices, size_t count) const;
     void updateViewFromDirector();
-    void addTriangles(Texture* texture, const BlendFunc& blend, const AffineTransform& transform,
-                      const Vertex* vertices, size_t vertexCount, const int* indices, size_t indexCount);
     void prepareBatch(Texture* texture, const BlendFunc& blend, size_t vertexCount);
     void applyClip();
 

@@ -44,14 +44,10 @@ public:
     Texture* getTexture() const { return m_texture.get(); }
     // A region of the current texture in design units; content size becomes its size.
     void setTextureRect(const Rect& rect, bool rotated = false);
-    // Region in design units, as it lies in the texture (width and height of the upright picture).
-    const Rect& getTextureRect() const { return m_rect; }
-    bool isTextureRectRotated() const { return m_rectRotated; }
 
     // Mirrors the picture within its content size.
     void setFlippedX(bool flipped);
     void setFlippedY(bool flipped);
-    bool isFlippedX() const { return m_flipX; }
     bool isFlippedY() const { return m_flipY; }
 
     void setBlendFunc(const BlendFunc& blend) { m_blend = blend; }

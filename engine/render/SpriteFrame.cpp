@@ -26,12 +26,6 @@ RefPtr<SpriteFrame> SpriteFrame::createWithTexture(Texture* texture)
                                 static_cast<float>(texture->getPixelsHigh())));
 }
 
-Rect SpriteFrame::getRect() const
-{
-    float s = m_texture->getContentScale();
-    return {m_rect.origin / s, m_rect.size / s};
-}
-
 Vec2 SpriteFrame::getOffset() const { return m_offset / m_texture->getContentScale(); }
 
 Size SpriteFrame::getOriginalSize() const { return m_originalSize / m_texture->getContentScale(); }

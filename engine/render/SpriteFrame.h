@@ -28,7 +28,6 @@ public:
     const Vec2& getOffsetInPixels() const { return m_offset; }
     const Size& getOriginalSizeInPixels() const { return m_originalSize; }
 
-    Rect getRect() const;
     Vec2 getOffset() const;
     Size getOriginalSize() const;
 

@@ -246,29 +246,6 @@ SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) con
 
 void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) { m_frames.erase(name); }
 
-void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist)
-{
-    std::string path = FileUtils::getInstance().fullPathForFilename(plist);
-    if (path.empty())
-        return;
-    auto it = m_sheets.find(std::filesystem::path(path).lexically_normal().string());
-    if (it == m_sheets.end())
-        return;
-    for (const auto& n : it->second)
-        m_frames.erase(n);
-    m_sheets.erase(it);
-}
-
-void SpriteFrameCache::removeUnusedSpriteFrames()
-{
-    for (auto it = m_frames.begin(); it != m_frames.end();) {
-        if (it->second->getReferenceCount() == 1)
-            it = m_frames.erase(it);
-        else
-            ++it;
-    }
-}
-
 void SpriteFrameCache::removeAllSpriteFrames()
 {
     m_frames.clear();

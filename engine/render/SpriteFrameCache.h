@@ -29,9 +29,6 @@ public:
     SpriteFrame* getSpriteFrameByName(const std::string& name) const;
 
     void removeSpriteFrameByName(const std::string& name);
-    void removeSpriteFramesFromFile(const std::string& plist);
-    // Drops frames that nothing but the cache holds.
-    void removeUnusedSpriteFrames();
     void removeAllSpriteFrames();
     size_t getSpriteFrameCount() const { return m_frames.size(); }
 

@@ -59,7 +59,6 @@ public:
 
     // Smooth (linear) or blocky (nearest) scaling; smooth by default.
     void setAntiAlias(bool on);
-    bool isAntiAlias() const { return m_linear; }
 
     // The CPU copy, 32-bit ARGB. Call markDirty() after writing into it.
     SDL_Surface* getSurface() const { return m_surface; }

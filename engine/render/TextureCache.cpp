@@ -47,15 +47,6 @@ Texture* TextureCache::addImage(const std::string& name)
     return t.get();
 }
 
-void TextureCache::addTexture(const std::string& key, Texture* texture)
-{
-    if (!texture || key.empty())
-        return;
-    m_textures[key] = texture;
-    if (texture->getName().empty())
-        texture->setName(key);
-}
-
 Texture* TextureCache::getTextureForKey(const std::string& name) const
 {
     auto it = m_textures.find(name);
@@ -65,16 +56,6 @@ Texture* TextureCache::getTextureForKey(const std::string& name) const
             it = m_textures.find(key);
     }
     return it == m_textures.end() ? nullptr : it->second.get();
-}
-
-void TextureCache::removeTexture(Texture* texture)
-{
-    for (auto it = m_textures.begin(); it != m_textures.end();) {
-        if (it->second.get() == texture)
-            it = m_textures.erase(it);
-        else
-            ++it;
-    }
 }
 
 void TextureCache::removeTextureForKey(const std::string& name)

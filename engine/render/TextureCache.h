@@ -16,12 +16,9 @@ public:
     // loaded on first use with the default pixel format; nullptr and a log
     // line when the file is missing or unreadable.
     Texture* addImage(const std::string& name);
-    // Puts a texture made elsewhere under a key.
-    void addTexture(const std::string& key, Texture* texture);
     // The cached texture of a picture (by name or full path), or nullptr.
     Texture* getTextureForKey(const std::string& name) const;
 
-    void removeTexture(Texture* texture);
     void removeTextureForKey(const std::string& name);
     // Drops textures that nothing but the cache holds.
     void removeUnusedTextures();

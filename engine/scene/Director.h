@@ -69,8 +69,6 @@ public:
     void setDesignResolutionSize(float width, float height, ResolutionPolicy policy = ResolutionPolicy::ShowAll);
     const Size& getDesignResolutionSize() const { return m_designSize; }
     Size getVisibleSize() const { return m_designSize; }
-    Size getWinSize() const { return m_designSize; }
-    Vec2 getVisibleOrigin() const { return Vec2::ZERO; }
     // Where the design area lands in the frame: pixels per design unit and the
     // offset of its top-left corner in frame pixels.
     float getViewScale() const { return m_viewScale; }

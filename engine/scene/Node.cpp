@@ -111,14 +111,6 @@ Node* Node::getChildByTag(int tag) const
     return nullptr;
 }
 
-Node* Node::getChildByName(const std::string& name) const
-{
-    for (Node* child : m_children)
-        if (child->m_name == name)
-            return child;
-    return nullptr;
-}
-
 const std::vector<Node*>& Node::getChildren() const
 {
     sortChildrenIfNeeded();
@@ -163,7 +155,6 @@ void Node::setLocalZOrder(int z)
 void Node::markTransformDirty()
 {
     m_transformDirty = true;
-    ++m_transformVersion;
     onTransformChanged();
 }
 
@@ -205,9 +196,6 @@ void Node::setScale(float sx, float sy)
     m_scaleY = sy;
     markTransformDirty();
 }
-
-void Node::setScaleX(float s) { setScale(s, m_scaleY); }
-void Node::setScaleY(float s) { setScale(m_scaleX, s); }
 
 void Node::setRotation(float degrees)
 {
@@ -358,10 +346,6 @@ Action* Node::runAction(Action* action)
 
 void Node::stopAllActions() { Director::getInstance().getActionManager().removeAllActionsFromTarget(this); }
 
-void Node::stopAction(Action* action) { Director::getInstance().getActionManager().removeAction(action); }
-
-void Node::stopActionByTag(int tag) { Director::getInstance().getActionManager().removeActionByTag(tag, this); }
-
 Action* Node::getActionByTag(int tag) const
 {
     return Director::getInstance().getActionManager().getActionByTag(tag, this);
@@ -396,20 +380,7 @@ void Node::schedule(std::function<void(float)> fn, const std::string& key, float
     Director::getInstance().getScheduler().schedule(this, std::move(fn), key, interval, repeat, delay);
 }
 
-void Node::scheduleOnce(std::function<void(float)> fn, float delay, const std::string& key)
-{
-    schedule(std::move(fn), key, 0, 0, delay);
-}
-
 void Node::unschedule(const std::string& key) { Director::getInstance().getScheduler().unschedule(this, key); }
-
-void Node::unscheduleAllCallbacks()
-{
-    Scheduler& s = Director::getInstance().getScheduler();
-    s.unscheduleAll(this);
-    if (m_updateScheduled)
-        s.scheduleUpdate(this);
-}
 
 // --- physics ----------------------------------------------------------------------------
 

@@ -52,9 +52,7 @@ public:
     void removeChildByTag(int tag, bool cleanup = true);
     void removeAllChildren(bool cleanup = true);
     void removeFromParent(bool cleanup = true);
-    void removeFromParentAndCleanup(bool cleanup) { removeFromParent(cleanup); }
     Node* getChildByTag(int tag) const;
-    Node* getChildByName(const std::string& name) const;
     // Children in drawing order (z-order, then order of arrival).
     const std::vector<Node*>& getChildren() const;
     size_t getChildrenCount() const { return m_children.size(); }
@@ -67,8 +65,6 @@ public:
     void setName(std::string name) { m_name = std::move(name); }
     int getLocalZOrder() const { return m_localZOrder; }
     void setLocalZOrder(int z);
-    void setZOrder(int z) { setLocalZOrder(z); }
-    int getZOrder() const { return m_localZOrder; }
 
     // --- geometry ----------------------------------------------------------
     virtual void setPosition(const Vec2& p);
@@ -83,13 +79,10 @@ public:
     Vec2 getAnchorPointInPoints() const { return {m_anchor.x * m_contentSize.width, m_anchor.y * m_contentSize.height}; }
     // Layers and scenes put their origin at the position instead of the anchor.
     void setIgnoreAnchorPointForPosition(bool ignore);
-    bool isIgnoreAnchorPointForPosition() const { return m_ignoreAnchor; }
     virtual void setContentSize(const Size& s);
     const Size& getContentSize() const { return m_contentSize; }
     void setScale(float s);
     void setScale(float sx, float sy);
-    void setScaleX(float s);
-    void setScaleY(float s);
     float getScale() const { return m_scaleX; }
     float getScaleX() const { return m_scaleX; }
     float getScaleY() const { return m_scaleY; }
@@ -100,13 +93,10 @@ public:
     // Bounding box of the content rectangle, in the parent's space.
     Rect getBoundingBox() const;
     const AffineTransform& getNodeToParentTransform() const;
-    AffineTransform getParentToNodeTransform() const { return getNodeToParentTransform().inverse(); }
     AffineTransform getNodeToWorldTransform() const;
     AffineTransform getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
     Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
     Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
-    // Incremented whenever this node's own transform changes.
-    uint32_t getTransformVersion() const { return m_transformVersion; }
 
     // --- look --------------------------------------------------------------
     virtual void setVisible(bool v) { m_visible = v; }
@@ -119,9 +109,7 @@ public:
     const Color3B& getColor() const { return m_color; }
     // A node's opacity multiplies into its children (on by default).
     void setCascadeOpacityEnabled(bool on) { m_cascadeOpacity = on; }
-    bool isCascadeOpacityEnabled() const { return m_cascadeOpacity; }
     void setCascadeColorEnabled(bool on) { m_cascadeColor = on; }
-    bool isCascadeColorEnabled() const { return m_cascadeColor; }
 
     // --- life in the running scene ------------------------------------------
     virtual void onEnter();
@@ -144,8 +132,6 @@ public:
     Action* runAction(Action* action);
     Action* runAction(const RefPtr<Action>& action) { return runAction(action.get()); }
     void stopAllActions();
-    void stopAction(Action* action);
-    void stopActionByTag(int tag);
     Action* getActionByTag(int tag) const;
     size_t getNumberOfRunningActions() const;
 
@@ -158,9 +144,7 @@ public:
     static constexpr unsigned kRepeatForever = ~0u;
     void schedule(std::function<void(float)> fn, const std::string& key, float interval = 0,
                   unsigned repeat = kRepeatForever, float delay = 0);
-    void scheduleOnce(std::function<void(float)> fn, float delay, const std::string& key);
     void unschedule(const std::string& key);
-    void unscheduleAllCallbacks();
 
     // --- physics -------------------------------------------------------------
     void setPhysicsBody(NodeAttachment* body);
@@ -181,7 +165,6 @@ public:
 
 protected:
     void sortChildrenIfNeeded() const;
-    void setRunningRecursive(bool running);
     virtual void onTransformChanged() {}
     void markTransformDirty();
 
@@ -204,7 +187,6 @@ private:
     bool m_ignoreAnchor = false;
     mutable AffineTransform m_transform;
     mutable bool m_transformDirty = true;
-    uint32_t m_transformVersion = 0;
 
     bool m_visible = true;
     uint8_t m_opacity = 255;

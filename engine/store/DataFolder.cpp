@@ -1,5 +1,7 @@
 #include "engine/store/DataFolder.h"
 
+#include "engine/base/Product.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -45,7 +47,7 @@ DataFolder::Lock DataFolder::lock(const std::string& folder, std::string& error)
     const auto id = std::make_pair(st.st_dev, st.st_ino);
     if (held.count(id))
         return Lock::Held;
-    const std::string path = folder + "/" + kLockName;
+    const std::string path = folder + "/" + productFileName() + ".lock";
     // Never through a link: the lock is a file of the folder itself.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {

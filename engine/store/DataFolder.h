@@ -19,12 +19,10 @@ public:
         Unavailable, // no lock file can be made there (nor can anything be saved)
     };
     // Takes the folder for the life of the process: an advisory lock on the
-    // file kLockName in it, which the kernel lets go of when the process
-    // ends in any way, so a killed game never leaves a stale lock. Taking a
+    // file <productFileName>.lock in it, which the kernel lets go of when the
+    // process ends in any way, so a killed game never leaves a stale lock. Taking a
     // folder this process holds already gives Held.
     static Lock lock(const std::string& folder, std::string& error);
-
-    static constexpr const char* kLockName = "dravello.lock";
 };
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/store/SettingsStore.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/Product.h"
 #include "engine/store/DataFolder.h"
 #include "engine/store/SettingsDatabase.h"
 
@@ -418,7 +419,7 @@ std::string SettingsStore::defaultDataFolder()
     // Relative XDG paths are to be ignored, as the base-directory rules say.
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && xdg[0] == '/')
-        return std::string(xdg) + "/dravello";
+        return std::string(xdg) + "/" + productFileName();
     const char* home = std::getenv("HOME");
     if (!home || home[0] != '/') {
         const passwd* pw = ::getpwuid(::getuid());
@@ -426,7 +427,7 @@ std::string SettingsStore::defaultDataFolder()
     }
     if (!home || home[0] != '/')
         return {};
-    return std::string(home) + "/.local/share/dravello";
+    return std::string(home) + "/.local/share/" + productFileName();
 }
 
 bool SettingsStore::getBoolForKey(const std::string& key, bool defaultValue)

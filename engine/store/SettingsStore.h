@@ -38,7 +38,7 @@ public:
     // How many values open() carried over from that file into the new one
     // (its rows could still be read); 0 when it started with defaults.
     size_t getRecoveredValueCount() const;
-    // $XDG_DATA_HOME/dravello, else ~/.local/share/dravello.
+    // $XDG_DATA_HOME/<product>, else ~/.local/share/<product> (productFileName()).
     static std::string defaultDataFolder();
     // The file's name inside the folder.
     static constexpr const char* kFileName = "settings.db";

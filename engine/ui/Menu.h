@@ -28,9 +28,6 @@ public:
     void addItem(MenuItem* item) { addChild(item); }
     void setEnabled(bool on) { m_enabled = on; }
     bool isEnabled() const { return m_enabled; }
-    // The item being pressed, if any.
-    MenuItem* getSelectedItem() const { return m_selected.get(); }
-    EventListenerTouchOneByOne* getTouchListener() const { return m_listener.get(); }
 
     void onExit() override;
 

@@ -55,7 +55,6 @@ public:
     void setSelectedImage(const RefPtr<Node>& image) { setSelectedImage(image.get()); }
     Node* getSelectedImage() const { return m_selectedImage; }
     void setDisabledImage(Node* image);
-    Node* getDisabledImage() const { return m_disabled; }
 
     void selected() override;
     void unselected() override;

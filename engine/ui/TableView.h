@@ -71,9 +71,7 @@ public:
     bool init() override;
 
     void setDataSource(TableViewDataSource* source) { m_dataSource = source; }
-    TableViewDataSource* getDataSource() const { return m_dataSource; }
     void setDelegate(TableViewDelegate* delegate) { m_delegate = delegate; }
-    TableViewDelegate* getDelegate() const { return m_delegate; }
     void setDirection(Direction) {}
     void setVerticalFillOrder(VerticalFillOrder order);
     VerticalFillOrder getVerticalFillOrder() const { return m_fillOrder; }
@@ -100,19 +98,14 @@ public:
     Vec2 getMaxContainerOffset() const;
     // How far past an end a drag may pull the list, in design units (a quarter of the view by default).
     void setMaxOverscroll(float distance) { m_maxOverscroll = distance; }
-    float getMaxOverscroll() const { return m_maxOverscroll; }
     void setBounceable(bool on) { m_bounceable = on; }
-    bool isBounceable() const { return m_bounceable; }
     void setTouchEnabled(bool on);
     bool isTouchEnabled() const { return m_touchEnabled; }
     // A touch that begins in the view goes to the view alone (on by default),
     // so buttons under the list do not see it too.
     void setSwallowTouches(bool on);
-    bool isDragging() const { return m_dragging; }
     Size getViewSize() const { return getContentSize(); }
     void setViewSize(const Size& s);
-    // The node that carries the cells (its height is the list's).
-    Node* getContainer() const { return m_container; }
 
     void update(float dt) override;
     void visit(Renderer& renderer, const AffineTransform& parentTransform, float parentOpacity,

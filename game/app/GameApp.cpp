@@ -3,6 +3,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/Product.h"
 #include "engine/render/FontCache.h"
 #include "engine/scene/Director.h"
 #include "game/app/BootScreen.h"
@@ -11,6 +12,11 @@
 #include "game/state/Conf.h"
 
 using namespace engine;
+
+namespace {
+// Named as the library loads, before a launcher asks for the data folder.
+const bool g_named = (setProductName(GameApp::kProductName), true);
+} // namespace
 
 GameApp* dravelloAppInit()
 {
@@ -27,9 +33,9 @@ bool GameApp::applicationDidFinishLaunching()
     Director& director = Director::getInstance();
     // 1. The view: the backend normally made one already; it stays.
     if (!director.getOpenGLView())
-        director.setOpenGLView(GLView::create("Dravello"));
+        director.setOpenGLView(GLView::create(kProductName));
     else
-        director.getOpenGLView()->setViewName("Dravello");
+        director.getOpenGLView()->setViewName(kProductName);
 
     // 2. 60 frames a second.
     director.setAnimationInterval(0.0166667f);

@@ -6,6 +6,9 @@
 // shows the boot screen, and pauses a run when the app goes away.
 class GameApp : private engine::Application {
 public:
+    // The name the engine goes by: window, data folder, lock file and log lines.
+    static constexpr const char* kProductName = "Dravello";
+
     GameApp();
     ~GameApp() override;
     bool applicationDidFinishLaunching() override;

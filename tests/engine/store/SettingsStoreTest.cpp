@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include "engine/base/Product.h"
+
 #include <climits>
 #include <regex>
 #include <csignal>
@@ -389,6 +391,8 @@ protected:
     {
         saveEnv("XDG_DATA_HOME", m_xdg);
         saveEnv("HOME", m_home);
+        // The game names the product; the folder is named after it.
+        engine::setProductName("Dravello");
     }
     void TearDown() override
     {
