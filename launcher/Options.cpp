@@ -40,11 +40,11 @@ std::string checkWindow(const std::string& text, int* width = nullptr, int* heig
     return {};
 }
 
-const CLI::Validator kWindowSize(
-    [](std::string& text) { return checkWindow(text); }, "", "window size");
+const CLI::Validator kWindowSize([](std::string& text) { return checkWindow(text); }, "", "window size");
 
-const CLI::Validator kNotEmpty([](std::string& text) { return text.empty() ? std::string("wants a value, not \"\"") : ""; },
-                               "", "not empty");
+const CLI::Validator
+    kNotEmpty([](std::string& text) { return text.empty() ? std::string("wants a value, not \"\"") : ""; }, "",
+              "not empty");
 
 const CLI::Validator kClock(
     [](std::string& text) {
@@ -89,7 +89,8 @@ void describe(CLI::App& app, LaunchOptions& o, std::string& window)
 // exist (links, "./x" and "x"), else the same path once made absolute.
 bool sameFile(const std::string& a, const std::string& b)
 {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     std::error_code ec1, ec2;

@@ -13,11 +13,11 @@ struct LaunchOptions {
     std::string dataDir;
     std::string assetsDir;
     std::string screenshot; // headless: save the last frame here
-    std::string script;    // input script run from launch, then exit
-    std::string record;    // write every input event here
-    std::string replay;    // replay a recording
-    std::string clock;     // pin the game's clock, "2026-02-28T10:00"
-    std::string dumpState; // write the state as JSON at exit
+    std::string script;     // input script run from launch, then exit
+    std::string record;     // write every input event here
+    std::string replay;     // replay a recording
+    std::string clock;      // pin the game's clock, "2026-02-28T10:00"
+    std::string dumpState;  // write the state as JSON at exit
     bool autoplay = false;
     bool noBrowser = false;
     bool mute = false;

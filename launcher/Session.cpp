@@ -31,7 +31,6 @@
 
 using namespace engine;
 
-
 namespace {
 
 // Reads a script or a recording whole: a regular file (not a folder, a
@@ -43,7 +42,7 @@ bool readInputFile(const std::string& path, const char* what, std::uintmax_t lim
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     const std::uintmax_t size = fs::is_regular_file(status) ? fs::file_size(path, ec) : 0;
-    std::string why = !fs::exists(status)           ? "there is no such file"
+    std::string why = !fs::exists(status)            ? "there is no such file"
                       : !fs::is_regular_file(status) ? "it is not a file"
                       : size > limit                 ? tooLarge
                                                      : "";
@@ -86,8 +85,7 @@ std::string unwritable(const std::string& path)
 std::string clockText(const GameClock::LocalTime& t)
 {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
     return buf;
 }
 
@@ -199,7 +197,8 @@ bool Session::prepare()
     } else if (!m_options.clock.empty()) {
         start = GameClock::parse(m_options.clock);
         if (!start) {
-            std::fprintf(stderr, "dravello: --clock wants YYYY-MM-DDTHH:MM, not %s\n", printable(m_options.clock).c_str());
+            std::fprintf(stderr, "dravello: --clock wants YYYY-MM-DDTHH:MM, not %s\n",
+                         printable(m_options.clock).c_str());
             return false;
         }
     } else if (!m_options.record.empty()) {

@@ -43,7 +43,6 @@ public:
     void onFrame(uint64_t frame);
     bool scriptFinished() const { return m_script && m_nextCommand >= m_script->size(); }
 
-
 private:
     void runCommand(const ScriptCommand& c);
     engine::KeyCode onKey(engine::KeySource source, int code, bool pressed);

@@ -82,7 +82,9 @@ bool measure(const char* renderer, int samples, int width, int height, const std
         b.finishFrame();
         return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     };
-    auto floorMs = [&] { return bench::replayCapturedMs(b.getRenderer()->getSDLRenderer(), 1, [&] { b.finishFrame(); }); };
+    auto floorMs = [&] {
+        return bench::replayCapturedMs(b.getRenderer()->getSDLRenderer(), 1, [&] { b.finishFrame(); });
+    };
     for (int i = 0; i < samples; ++i) {
         if (i % 2 == 0) {
             ours.push_back(oursMs());

@@ -31,8 +31,8 @@
 #include "engine/scene/Director.h"
 #include "game/hud/HUD.h"
 #include "game/run/GameScene.h"
-#include "game/street/ObjectCreator.h"
 #include "game/state/Conf.h"
+#include "game/street/ObjectCreator.h"
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -55,7 +55,7 @@ namespace {
 
 constexpr int kMaxFrames = 40000; // far beyond a whole run; a run that hangs stops here
 constexpr uint32_t kCans = 999;
-constexpr int kFloorEvery = 10; // drawn frames between floor samples
+constexpr int kFloorEvery = 10;  // drawn frames between floor samples
 constexpr int kFirstSecond = 60; // frames of a run's start that may allocate (warm-up)
 
 struct Options {
@@ -301,7 +301,9 @@ private:
             b.finishFrame();
             return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         };
-        auto floor = [&] { return bench::replayCapturedMs(b.getRenderer()->getSDLRenderer(), 1, [&] { b.finishFrame(); }); };
+        auto floor = [&] {
+            return bench::replayCapturedMs(b.getRenderer()->getSDLRenderer(), 1, [&] { b.finishFrame(); });
+        };
         double o = 0, f = 0;
         if (oursFirst) {
             o = ours();
@@ -544,8 +546,8 @@ int main(int argc, char** argv)
     std::printf("[%s] drawn frames: %zu at %dx%d from %u m (renderer %s)\n", rname, rec.size(), o.width, o.height,
                 rec.empty() ? 0 : rec.front().distance, chosen.c_str());
     std::printf("  update + draw  median %7.3f ms  p99 %7.3f ms  max %7.3f ms\n", frameMedian, frameP99, frameMax);
-    std::printf("  draw only      median %7.3f ms  p99 %7.3f ms  max %7.3f ms\n", median(draw),
-                percentile(draw, 0.99), maximum(draw));
+    std::printf("  draw only      median %7.3f ms  p99 %7.3f ms  max %7.3f ms\n", median(draw), percentile(draw, 0.99),
+                maximum(draw));
     std::printf("  draw calls     median %5.0f  max %5.0f   (budget <= 8)\n", median(calls), callsMax);
     std::printf("  allocations    update median %.0f max %.0f; draw median %.0f max %.0f\n", median(updateAllocs),
                 maximum(updateAllocs), median(drawAllocs), maximum(drawAllocs));
@@ -566,8 +568,7 @@ int main(int argc, char** argv)
         out << "frame,distance,update_us,draw_us,draw_calls,allocs,draw_allocs,kinds\n";
         for (size_t i = 0; i < rec.size(); ++i)
             out << i << ',' << rec[i].distance << ',' << rec[i].updateUs << ',' << rec[i].drawUs << ','
-                << rec[i].drawCalls << ',' << rec[i].allocs << ',' << rec[i].drawAllocs << ',' << rec[i].kinds
-                << '\n';
+                << rec[i].drawCalls << ',' << rec[i].allocs << ',' << rec[i].drawAllocs << ',' << rec[i].kinds << '\n';
         if (!out)
             std::fprintf(stderr, "bench_run: cannot write %s\n", csv.c_str());
     }

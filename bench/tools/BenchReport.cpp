@@ -109,8 +109,8 @@ std::vector<FrameRow> readFrames(const std::string& path)
 }
 
 struct Panel {
-    double x, y, w, h;   // pixels
-    double maxY;         // value at the top
+    double x, y, w, h; // pixels
+    double maxY;       // value at the top
     const char* unit;
 };
 
@@ -254,8 +254,10 @@ bool plot(const std::vector<FrameRow>& rows, const std::vector<FrameRow>& soft, 
 
     Panel bottom{60, 620, W - 100.0, 230, std::max(50.0, std::ceil(percentileOf(update, 0.995) / 10) * 10), "us"};
     axes(cr, bottom, maxDistance, "Update only (the same frames)");
-    series(cr, bottom, soft, maxDistance, [](const FrameRow& f) { return f.updateUs; }, 0.9, 0.45, 0.05);
-    series(cr, bottom, rows, maxDistance, [](const FrameRow& f) { return f.updateUs; }, 0.1, 0.3, 0.8);
+    series(
+        cr, bottom, soft, maxDistance, [](const FrameRow& f) { return f.updateUs; }, 0.9, 0.45, 0.05);
+    series(
+        cr, bottom, rows, maxDistance, [](const FrameRow& f) { return f.updateUs; }, 0.1, 0.3, 0.8);
     budgetLine(cr, bottom, 40, "40 us (1.0 s over 25 km)", 0.85, 0.1, 0.1);
 
     const bool ok = cairo_surface_write_to_png(surface, png.c_str()) == CAIRO_STATUS_SUCCESS;
@@ -318,8 +320,9 @@ int main(int argc, char** argv)
     if (engine.count("")) {
         const Result& e = engine.at("");
         const double ratio = num(e, "ratio");
-        rows.push_back({"Engine update: 1 000 nodes, each a move and a fade (per node)", fmt("%.1f ns", num(e, "ours_ns")),
-                        fmt("%.1f ns (flat array)", num(e, "floor_ns")), fmt("%.2f", ratio), "at most 3", ratio <= 3});
+        rows.push_back({"Engine update: 1 000 nodes, each a move and a fade (per node)",
+                        fmt("%.1f ns", num(e, "ours_ns")), fmt("%.1f ns (flat array)", num(e, "floor_ns")),
+                        fmt("%.2f", ratio), "at most 3", ratio <= 3});
     } else
         missing.push_back("engine update (bench_engine_update)");
     for (const char* rn : kRenderers) {
@@ -330,10 +333,11 @@ int main(int argc, char** argv)
         const Result& r = render.at(rn);
         rows.push_back({std::string("Rendering: one run frame at 20 km, ") + fmt("%.0f", num(r, "width")) + "x" +
                             fmt("%.0f", num(r, "height")) + ", " + rn + " renderer, drawn and waited for",
-                        fmt("%.3f ms", num(r, "ours_ms")), fmt("%.3f ms (the same SDL calls sent straight)", num(r, "floor_ms")),
-                        spread(r), "ratio at most 1.05", num(r, "ratio") <= 1.05});
-        rows.push_back({std::string("Rendering: draw calls of that frame (") + rn + ")", fmt("%.0f", num(r, "draw_calls")),
-                        "", "", "at most 8", num(r, "draw_calls") <= 8});
+                        fmt("%.3f ms", num(r, "ours_ms")),
+                        fmt("%.3f ms (the same SDL calls sent straight)", num(r, "floor_ms")), spread(r),
+                        "ratio at most 1.05", num(r, "ratio") <= 1.05});
+        rows.push_back({std::string("Rendering: draw calls of that frame (") + rn + ")",
+                        fmt("%.0f", num(r, "draw_calls")), "", "", "at most 8", num(r, "draw_calls") <= 8});
     }
     if (run.count("accelerated") || run.count("software")) {
         const Result& u = run.count("accelerated") ? run.at("accelerated") : run.at("software");
@@ -351,7 +355,8 @@ int main(int argc, char** argv)
             continue;
         }
         const Result& r = run.at(rn);
-        const std::string name = std::string(rn) + " (" + (r.count("renderer_name") ? r.at("renderer_name") : "?") + ")";
+        const std::string name =
+            std::string(rn) + " (" + (r.count("renderer_name") ? r.at("renderer_name") : "?") + ")";
         const double med = num(r, "draw_median_ms"), p99 = num(r, "draw_p99_ms");
         rows.push_back({"Drawn frames " + fmt("%.0f", num(r, "width")) + "x" + fmt("%.0f", num(r, "height")) +
                             " from 20 km (" + fmt("%.0f", num(r, "drawn")) + "), " + name +
@@ -361,8 +366,8 @@ int main(int argc, char** argv)
                             fmt("%.0f samples)", num(r, "floor_samples")),
                         spread(r), std::string(frameBudget(rn)) + "; ratio at most 1.05",
                         frameMet(rn, med, p99) && num(r, "ratio") <= 1.05});
-        rows.push_back({std::string("Draw calls per drawn frame: max (") + rn + ")", fmt("%.0f", num(r, "draw_calls_max")),
-                        "", "", "at most 8", num(r, "draw_calls_max") <= 8});
+        rows.push_back({std::string("Draw calls per drawn frame: max (") + rn + ")",
+                        fmt("%.0f", num(r, "draw_calls_max")), "", "", "at most 8", num(r, "draw_calls_max") <= 8});
         rows.push_back({std::string("Heap allocations per frame, the first second to the end panel: max (") + rn +
                             "; update / draw)",
                         fmt("%.0f", num(r, "allocs_frame_max")) + " (" + fmt("%.0f", num(r, "allocs_update_max")) +
@@ -379,12 +384,13 @@ int main(int argc, char** argv)
         if (!whole.count(rn))
             continue;
         const Result& r = whole.at(rn);
-        rows.push_back({std::string("Whole run drawn (the plot), ") + rn + ": median / p99 / max; draw calls max",
-                        fmt("%.2f", num(r, "draw_median_ms")) + " / " + fmt("%.2f", num(r, "draw_p99_ms")) + " / " +
-                            fmt("%.2f ms", num(r, "draw_max_ms")) + "; " + fmt("%.0f", num(r, "draw_calls_max")),
-                        fmt("%.2f ms", num(r, "draw_floor_ms")), spread(r),
-                        std::string(frameBudget(rn)) + "; at most 8 draw calls",
-                        frameMet(rn, num(r, "draw_median_ms"), num(r, "draw_p99_ms")) && num(r, "draw_calls_max") <= 8});
+        rows.push_back(
+            {std::string("Whole run drawn (the plot), ") + rn + ": median / p99 / max; draw calls max",
+             fmt("%.2f", num(r, "draw_median_ms")) + " / " + fmt("%.2f", num(r, "draw_p99_ms")) + " / " +
+                 fmt("%.2f ms", num(r, "draw_max_ms")) + "; " + fmt("%.0f", num(r, "draw_calls_max")),
+             fmt("%.2f ms", num(r, "draw_floor_ms")), spread(r),
+             std::string(frameBudget(rn)) + "; at most 8 draw calls",
+             frameMet(rn, num(r, "draw_median_ms"), num(r, "draw_p99_ms")) && num(r, "draw_calls_max") <= 8});
     }
     for (const char* rn : kRenderers) {
         if (!startup.count(rn)) {
@@ -405,8 +411,8 @@ int main(int argc, char** argv)
         const Result& a = autopilot.at("");
         const double med = num(a, "median_m");
         rows.push_back({"Autopilot: distance over " + fmt("%.0f", num(a, "runs")) + " runs, median (min / max; wins)",
-                        fmt("%.0f m", med) + " (" + fmt("%.0f", num(a, "min_m")) + " / " + fmt("%.0f", num(a, "max_m")) +
-                            "; " + fmt("%.0f", num(a, "wins")) + ")",
+                        fmt("%.0f m", med) + " (" + fmt("%.0f", num(a, "min_m")) + " / " +
+                            fmt("%.0f", num(a, "max_m")) + "; " + fmt("%.0f", num(a, "wins")) + ")",
                         fmt("%.0f m (never steering)", num(a, "floor_median_m")),
                         fmt("%.1f", med / num(a, "floor_median_m")), "usually far beyond 5 km",
                         num(a, "over_5km") >= 0.9 * num(a, "runs")});
@@ -425,7 +431,8 @@ int main(int argc, char** argv)
     std::ifstream("/proc/loadavg") >> loadAverage;
     out << ": Release build, headless, " << cpuModel() << ", " << std::thread::hardware_concurrency()
         << " threads, load average " << (loadAverage.empty() ? "unknown" : loadAverage)
-        << " when the report was written (other work on the machine slows every figure, the floors with them). The accelerated renderer is SDL's OpenGL renderer over Mesa (SDL's offscreen video driver, "
+        << " when the report was written (other work on the machine slows every figure, the floors with them). The "
+           "accelerated renderer is SDL's OpenGL renderer over Mesa (SDL's offscreen video driver, "
         << "EGL; llvmpipe where there is no GPU); the software renderer is SDL's own. Every floor is measured in the "
         << "same run as its figure, beside it in turns. Budgets are printed, never enforced.\n\n";
     out << "| Figure | Value | Floor (same run) | Ratio (spread) | Budget | |\n|---|---|---|---|---|---|\n";
@@ -459,10 +466,9 @@ int main(int argc, char** argv)
             const std::string png = opt["--png"];
             out << "\n## Frame times\n\n![Frame times of a drawn run, both renderers]("
                 << png.substr(png.find_last_of('/') + 1) << ")\n";
-            out << "\nThe plotted frames: " << (whole.empty() ? "the drawn stretch of the run benchmark (from 20 km)"
-                                                              : "a whole drawn run")
-                << ", " << acc.size() << " with the accelerated renderer and " << soft.size()
-                << " with the software one.\n";
+            out << "\nThe plotted frames: "
+                << (whole.empty() ? "the drawn stretch of the run benchmark (from 20 km)" : "a whole drawn run") << ", "
+                << acc.size() << " with the accelerated renderer and " << soft.size() << " with the software one.\n";
         } else
             std::fprintf(stderr, "bench_report: no plot (no frames in %s?)\n", opt["--csv"].c_str());
     }

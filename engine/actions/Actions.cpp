@@ -9,7 +9,10 @@ namespace engine {
 
 // --- MoveBy / MoveTo ----------------------------------------------------------
 
-RefPtr<MoveBy> MoveBy::create(float duration, const Vec2& delta) { return RefPtr<MoveBy>::adopt(new MoveBy(duration, delta)); }
+RefPtr<MoveBy> MoveBy::create(float duration, const Vec2& delta)
+{
+    return RefPtr<MoveBy>::adopt(new MoveBy(duration, delta));
+}
 
 void MoveBy::startWithTarget(Node* target)
 {
@@ -83,7 +86,10 @@ void RotateBy::update(float t)
 
 // --- fades ------------------------------------------------------------------------------
 
-RefPtr<FadeTo> FadeTo::create(float duration, uint8_t opacity) { return RefPtr<FadeTo>::adopt(new FadeTo(duration, opacity)); }
+RefPtr<FadeTo> FadeTo::create(float duration, uint8_t opacity)
+{
+    return RefPtr<FadeTo>::adopt(new FadeTo(duration, opacity));
+}
 
 void FadeTo::startWithTarget(Node* target)
 {
@@ -118,7 +124,10 @@ void Hide::update(float)
         m_target->setVisible(false);
 }
 
-RefPtr<CallFunc> CallFunc::create(std::function<void()> fn) { return RefPtr<CallFunc>::adopt(new CallFunc(std::move(fn))); }
+RefPtr<CallFunc> CallFunc::create(std::function<void()> fn)
+{
+    return RefPtr<CallFunc>::adopt(new CallFunc(std::move(fn)));
+}
 
 void CallFunc::update(float)
 {

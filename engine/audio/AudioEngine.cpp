@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -84,7 +84,7 @@ struct AudioEngine::Impl {
     float musicVolume = 1.0f;
 
     std::deque<AudioRecord> records;
-    Limiter limiter; // used by the mixer's thread only
+    Limiter limiter;                           // used by the mixer's thread only
     std::atomic<std::uint64_t> mixedFrames{0}; // written by the mixer's thread
     int deviceChannels = 2;
     SDL_AudioFormat deviceFormat = AUDIO_F32SYS;
@@ -287,10 +287,7 @@ AudioEngine& AudioEngine::getInstance()
     return instance;
 }
 
-AudioEngine::AudioEngine()
-    : m_impl(std::make_unique<Impl>())
-{
-}
+AudioEngine::AudioEngine() : m_impl(std::make_unique<Impl>()) {}
 
 AudioEngine::~AudioEngine() { end(); }
 
@@ -318,10 +315,7 @@ bool AudioEngine::isAudible() const
     return m_impl->audible;
 }
 
-std::uint64_t AudioEngine::mixedFrames() const
-{
-    return m_impl->mixedFrames.load();
-}
+std::uint64_t AudioEngine::mixedFrames() const { return m_impl->mixedFrames.load(); }
 
 bool AudioEngine::preloadEffect(const std::string& file)
 {

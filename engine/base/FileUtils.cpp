@@ -59,7 +59,9 @@ SDL_RWops* FileUtils::openFile(const std::string& name, std::string* found) cons
     };
     if (fs::path(name).is_absolute())
         return tryPath(name);
-    auto under = [this](const fs::path& rel) { return m_root.empty() ? rel.string() : (fs::path(m_root) / rel).string(); };
+    auto under = [this](const fs::path& rel) {
+        return m_root.empty() ? rel.string() : (fs::path(m_root) / rel).string();
+    };
     for (const auto& folder : m_folders)
         if (SDL_RWops* rw = tryPath(under(fs::path(folder) / name)))
             return rw;

@@ -9,8 +9,10 @@ namespace engine {
 // "in view" means window pixels, y down.
 class Touch : public Ref {
 public:
-    Touch(int id, Vec2 viewPoint, Vec2 glPoint) : m_id(id), m_view(viewPoint), m_start(glPoint), m_point(glPoint),
-        m_prev(glPoint) {}
+    Touch(int id, Vec2 viewPoint, Vec2 glPoint)
+        : m_id(id), m_view(viewPoint), m_start(glPoint), m_point(glPoint), m_prev(glPoint)
+    {
+    }
     int getId() const { return m_id; }
     Vec2 getLocation() const { return m_point; }
     Vec2 getPreviousLocation() const { return m_prev; }

@@ -26,8 +26,7 @@ public:
     // `className` is the binary name ("de.Quorvik.Dravello.AppActivity").
     // nullptr when the class or a method of exactly that name and signature
     // does not exist; the backend has logged why.
-    virtual std::shared_ptr<JniMethodHandle> findStaticMethod(const std::string& className,
-                                                              const std::string& name,
+    virtual std::shared_ptr<JniMethodHandle> findStaticMethod(const std::string& className, const std::string& name,
                                                               const std::string& signature,
                                                               const JniSignature& parsed) = 0;
 };

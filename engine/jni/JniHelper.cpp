@@ -34,8 +34,8 @@ std::optional<JniArgs> matchArgs(const JniStaticMethod& m, const JniArgs& args)
 {
     const auto& params = m.getParsedSignature().params;
     if (args.size() != params.size()) {
-        log(LogLevel::Error, "JNI: %s.%s%s takes %zu arguments, got %zu", m.getClassName().c_str(),
-            m.getName().c_str(), m.getSignature().c_str(), params.size(), args.size());
+        log(LogLevel::Error, "JNI: %s.%s%s takes %zu arguments, got %zu", m.getClassName().c_str(), m.getName().c_str(),
+            m.getSignature().c_str(), params.size(), args.size());
         return std::nullopt;
     }
     JniArgs out;
@@ -67,13 +67,13 @@ std::optional<JniArgs> matchArgs(const JniStaticMethod& m, const JniArgs& args)
 
 } // namespace
 
-JniStaticMethod::JniStaticMethod(std::string className, std::string name, std::string signature,
-                                 JniSignature parsed, std::shared_ptr<JniMethodHandle> handle)
-    : m_className(std::move(className))
-    , m_name(std::move(name))
-    , m_signature(std::move(signature))
-    , m_parsed(std::move(parsed))
-    , m_handle(std::move(handle))
+JniStaticMethod::JniStaticMethod(std::string className, std::string name, std::string signature, JniSignature parsed,
+                                 std::shared_ptr<JniMethodHandle> handle)
+    : m_className(std::move(className)),
+      m_name(std::move(name)),
+      m_signature(std::move(signature)),
+      m_parsed(std::move(parsed)),
+      m_handle(std::move(handle))
 {
 }
 
@@ -93,8 +93,8 @@ bool JniStaticMethod::call(JniType expected, const JniArgs& args, JniResult& res
     // hand it on as if it were the method's answer.
     size_t wanted = expected == JniType::Void ? 0 : expected == JniType::Boolean ? 1 : 2;
     if (result.index() != wanted) {
-        log(LogLevel::Error, "JNI: %s.%s%s answered the wrong kind of value", m_className.c_str(),
-            m_name.c_str(), m_signature.c_str());
+        log(LogLevel::Error, "JNI: %s.%s%s answered the wrong kind of value", m_className.c_str(), m_name.c_str(),
+            m_signature.c_str());
         return false;
     }
     return true;
@@ -178,8 +178,8 @@ std::optional<JniStaticMethod> JniHelper::getStaticMethodInfo(const std::string&
     }
     auto parsed = JniSignature::parse(signature);
     if (!parsed) {
-        log(LogLevel::Error, "JNI: signature %s of %s.%s is malformed or has types we cannot pass",
-            signature.c_str(), className.c_str(), methodName.c_str());
+        log(LogLevel::Error, "JNI: signature %s of %s.%s is malformed or has types we cannot pass", signature.c_str(),
+            className.c_str(), methodName.c_str());
         return std::nullopt;
     }
     auto handle = backend->findStaticMethod(className, methodName, signature, *parsed);

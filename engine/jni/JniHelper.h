@@ -69,9 +69,8 @@ public:
     // nullopt, with one log line, when there is no backend, the class path or
     // signature is malformed, or no static method of exactly this name and
     // signature exists on the class.
-    static std::optional<JniStaticMethod> getStaticMethodInfo(const std::string& classPath,
-                                                              const std::string& methodName,
-                                                              const std::string& signature);
+    static std::optional<JniStaticMethod>
+    getStaticMethodInfo(const std::string& classPath, const std::string& methodName, const std::string& signature);
 };
 
 } // namespace engine

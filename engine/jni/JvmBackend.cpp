@@ -80,8 +80,8 @@ std::u16string utf8ToUtf16(const std::string& in)
                 len = 3;
             }
         } else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-            char32_t v = ((c & 0x07u) << 18) | ((in[i + 1] & 0x3Fu) << 12) | ((in[i + 2] & 0x3Fu) << 6)
-                | (in[i + 3] & 0x3Fu);
+            char32_t v =
+                ((c & 0x07u) << 18) | ((in[i + 1] & 0x3Fu) << 12) | ((in[i + 2] & 0x3Fu) << 6) | (in[i + 3] & 0x3Fu);
             if (v >= 0x10000 && v <= 0x10FFFF) {
                 cp = v;
                 len = 4;
@@ -133,9 +133,7 @@ bool takeException(JNIEnv* env, const std::string& what)
 // Keeps every local reference made inside it from outliving the scope.
 class LocalFrame {
 public:
-    LocalFrame(JNIEnv* env, jint capacity)
-        : m_env(env)
-        , m_ok(env->PushLocalFrame(capacity) == 0)
+    LocalFrame(JNIEnv* env, jint capacity) : m_env(env), m_ok(env->PushLocalFrame(capacity) == 0)
     {
         if (!m_ok)
             env->ExceptionClear();
@@ -155,10 +153,7 @@ private:
 class JvmMethod : public JniMethodHandle {
 public:
     JvmMethod(std::shared_ptr<JvmBackend::Vm> vm, jclass cls, jmethodID method, std::string what)
-        : m_vm(std::move(vm))
-        , m_class(cls)
-        , m_method(method)
-        , m_what(std::move(what))
+        : m_vm(std::move(vm)), m_class(cls), m_method(method), m_what(std::move(what))
     {
     }
 
@@ -199,9 +194,7 @@ public:
             env->CallStaticVoidMethodA(m_class, m_method, argv);
             result = std::monostate{};
             break;
-        case JniType::Boolean:
-            result = env->CallStaticBooleanMethodA(m_class, m_method, argv) != JNI_FALSE;
-            break;
+        case JniType::Boolean: result = env->CallStaticBooleanMethodA(m_class, m_method, argv) != JNI_FALSE; break;
         case JniType::Int:
             result = static_cast<std::int32_t>(env->CallStaticIntMethodA(m_class, m_method, argv));
             break;
@@ -219,8 +212,7 @@ private:
 
 } // namespace
 
-JvmBackend::JvmBackend(JavaVM* vm, jobject classLoader)
-    : m_vm(std::make_shared<Vm>())
+JvmBackend::JvmBackend(JavaVM* vm, jobject classLoader) : m_vm(std::make_shared<Vm>())
 {
     m_vm->vm = vm;
     JNIEnv* env = envOf(vm);
@@ -260,8 +252,8 @@ std::shared_ptr<JvmBackend> JvmBackend::withLoaderOf(JavaVM* vm, const std::stri
     jobject loader = nullptr;
     if (cls) {
         jclass classClass = env->FindClass("java/lang/Class");
-        jmethodID getLoader = classClass ? env->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;")
-                                         : nullptr;
+        jmethodID getLoader =
+            classClass ? env->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;") : nullptr;
         if (getLoader)
             loader = env->CallObjectMethod(cls, getLoader);
     }

@@ -10,10 +10,7 @@ namespace {
 
 class NativeMethod : public JniMethodHandle {
 public:
-    explicit NativeMethod(std::shared_ptr<NativeHostBackend::Function> fn)
-        : m_fn(std::move(fn))
-    {
-    }
+    explicit NativeMethod(std::shared_ptr<NativeHostBackend::Function> fn) : m_fn(std::move(fn)) {}
 
     // A host function that throws fails the call, as a Java exception would;
     // nothing is thrown on into the game.
@@ -58,8 +55,7 @@ void NativeHostBackend::unregisterAll()
 
 std::shared_ptr<JniMethodHandle> NativeHostBackend::findStaticMethod(const std::string& className,
                                                                      const std::string& name,
-                                                                     const std::string& signature,
-                                                                     const JniSignature&)
+                                                                     const std::string& signature, const JniSignature&)
 {
     std::lock_guard lock(m_mutex);
     auto it = m_methods.find(Key{className, name, signature});

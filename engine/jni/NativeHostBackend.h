@@ -22,8 +22,8 @@ public:
 
     // False, with a log line, for a malformed class path or signature. A later
     // registration under the same key replaces the earlier one.
-    bool registerStaticMethod(const std::string& classPath, const std::string& name,
-                              const std::string& signature, Function function);
+    bool registerStaticMethod(const std::string& classPath, const std::string& name, const std::string& signature,
+                              Function function);
     void unregisterAll();
 
     const char* getName() const override { return "native host"; }

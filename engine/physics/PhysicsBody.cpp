@@ -48,8 +48,7 @@ RefPtr<PhysicsBody> PhysicsBody::createBox(const Size& size, const PhysicsMateri
 {
     RefPtr<PhysicsBody> body = RefPtr<PhysicsBody>::adopt(new PhysicsBody(material, offset));
     if (!(size.width > 0 && size.height > 0 && std::isfinite(size.width) && std::isfinite(size.height))) {
-        log(LogLevel::Warn, "Physics: box of %g x %g is empty; the body will touch nothing", size.width,
-            size.height);
+        log(LogLevel::Warn, "Physics: box of %g x %g is empty; the body will touch nothing", size.width, size.height);
         return body;
     }
     const Vec2 o = body->m_offset;
@@ -98,7 +97,8 @@ bool PhysicsBody::followNode()
     const Vec2 centre = t.apply({content.width / 2, content.height / 2});
     if (!finite(centre)) {
         if (!m_warnedBadPlace)
-            log(LogLevel::Warn, "Physics: node (tag %d) of body %d is at no finite place; the body touches nothing until it is back",
+            log(LogLevel::Warn,
+                "Physics: node (tag %d) of body %d is at no finite place; the body touches nothing until it is back",
                 m_node->getTag(), m_tag);
         m_warnedBadPlace = true;
         return false;

@@ -37,9 +37,11 @@ public:
 
     // Sizes in design units; a size or radius that is not positive gives a body
     // that never touches anything (with a log line).
-    static RefPtr<PhysicsBody> createBox(const Size& size, const PhysicsMaterial& material = PHYSICSBODY_MATERIAL_DEFAULT,
+    static RefPtr<PhysicsBody> createBox(const Size& size,
+                                         const PhysicsMaterial& material = PHYSICSBODY_MATERIAL_DEFAULT,
                                          const Vec2& offset = Vec2::ZERO);
-    static RefPtr<PhysicsBody> createCircle(float radius, const PhysicsMaterial& material = PHYSICSBODY_MATERIAL_DEFAULT,
+    static RefPtr<PhysicsBody> createCircle(float radius,
+                                            const PhysicsMaterial& material = PHYSICSBODY_MATERIAL_DEFAULT,
                                             const Vec2& offset = Vec2::ZERO);
     ~PhysicsBody() override;
 

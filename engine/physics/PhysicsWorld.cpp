@@ -115,8 +115,10 @@ void PhysicsWorld::attach(PhysicsBody* body)
     if (body->m_world) {
         PhysicsWorld* old = body->m_world;
         if (old->isStepping()) {
-            log(LogLevel::Error, "Physics: body %d moved between scenes during a step; it joins the new one on "
-                                 "its next enter", body->m_tag);
+            log(LogLevel::Error,
+                "Physics: body %d moved between scenes during a step; it joins the new one on "
+                "its next enter",
+                body->m_tag);
             return;
         }
         old->detach(body);
@@ -144,9 +146,8 @@ void PhysicsWorld::requestSync(PhysicsBody* body)
     // Keyed by the body: several changes in one step collapse into one update
     // that applies the final state.
     cpSpaceAddPostStepCallback(
-        m_space, [](cpSpace*, void* key, void* data) {
-            static_cast<PhysicsWorld*>(data)->sync(static_cast<PhysicsBody*>(key));
-        },
+        m_space,
+        [](cpSpace*, void* key, void* data) { static_cast<PhysicsWorld*>(data)->sync(static_cast<PhysicsBody*>(key)); },
         body, this);
 }
 
@@ -202,8 +203,10 @@ bool PhysicsWorld::addContactListenerFor(Node* owner, PhysicsContactListener* li
 {
     PhysicsWorld* world = of(owner);
     if (!world) {
-        log(LogLevel::Error, "Physics: contact listener of node %d not added: the node is not in a physics scene "
-                             "(add it from onEnter)", owner ? owner->getTag() : Node::kInvalidTag);
+        log(LogLevel::Error,
+            "Physics: contact listener of node %d not added: the node is not in a physics scene "
+            "(add it from onEnter)",
+            owner ? owner->getTag() : Node::kInvalidTag);
         return false;
     }
     world->addContactListener(listener, owner);
@@ -270,7 +273,8 @@ bool PhysicsWorld::onBegin(cpArbiter* arbiter)
     // A body disabled or removed earlier in this step is already out.
     if (!a || !b || !a->wantsSimulation() || !b->wantsSimulation())
         return false;
-    const bool notify = (a->m_categoryMask & b->m_contactTestMask) != 0 || (b->m_categoryMask & a->m_contactTestMask) != 0;
+    const bool notify =
+        (a->m_categoryMask & b->m_contactTestMask) != 0 || (b->m_categoryMask & a->m_contactTestMask) != 0;
     const bool collide = (a->m_categoryMask & b->m_collisionMask) != 0 && (b->m_categoryMask & a->m_collisionMask) != 0;
     if (!notify)
         return collide;

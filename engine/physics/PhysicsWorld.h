@@ -26,7 +26,10 @@ public:
 
 private:
     friend class PhysicsWorld;
-    PhysicsContact(PhysicsBody* a, PhysicsBody* b) : m_bodyA(a), m_bodyB(b), m_nodeA(a->getNode()), m_nodeB(b->getNode()) {}
+    PhysicsContact(PhysicsBody* a, PhysicsBody* b)
+        : m_bodyA(a), m_bodyB(b), m_nodeA(a->getNode()), m_nodeB(b->getNode())
+    {
+    }
     RefPtr<PhysicsBody> m_bodyA, m_bodyB;
     RefPtr<Node> m_nodeA, m_nodeB;
 };

@@ -100,9 +100,7 @@ void Gamepads::stickMoved(Pad& pad, int axis, int value, const ButtonSink& sink)
 bool Gamepads::handleEvent(const SDL_Event& e, const ButtonSink& sink)
 {
     switch (e.type) {
-    case SDL_CONTROLLERDEVICEADDED:
-        open(e.cdevice.which);
-        return true;
+    case SDL_CONTROLLERDEVICEADDED: open(e.cdevice.which); return true;
     case SDL_CONTROLLERDEVICEREMOVED: {
         // Let go of whatever the stick held, so no direction stays pressed.
         auto it = m_pads.find(e.cdevice.which);
@@ -125,8 +123,7 @@ bool Gamepads::handleEvent(const SDL_Event& e, const ButtonSink& sink)
             stickMoved(it->second, e.caxis.axis, e.caxis.value, sink);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

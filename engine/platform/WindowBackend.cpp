@@ -169,45 +169,29 @@ bool WindowBackend::pumpEvents(Application* app)
         if (m_gamepads.handleEvent(e, buttons))
             continue;
         switch (e.type) {
-        case SDL_QUIT:
-            return false;
-        case SDL_APP_TERMINATING:
-            log(LogLevel::Info, "Window: the system ends the app");
-            return false;
+        case SDL_QUIT: return false;
+        case SDL_APP_TERMINATING: log(LogLevel::Info, "Window: the system ends the app"); return false;
         case SDL_APP_LOWMEMORY:
             log(LogLevel::Warn, "Window: memory runs low; dropping cached pictures");
             d.purgeCachedData();
             break;
         case SDL_APP_WILLENTERBACKGROUND:
-        case SDL_APP_DIDENTERBACKGROUND:
-            enterBackground(app);
-            break;
+        case SDL_APP_DIDENTERBACKGROUND: enterBackground(app); break;
         case SDL_APP_WILLENTERFOREGROUND:
-        case SDL_APP_DIDENTERFOREGROUND:
-            enterForeground(app);
-            break;
+        case SDL_APP_DIDENTERFOREGROUND: enterForeground(app); break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                updateFrameSize();
-                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: updateFrameSize(); break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
-            case SDL_WINDOWEVENT_MINIMIZED:
-                enterBackground(app);
-                break;
+            case SDL_WINDOWEVENT_MINIMIZED: enterBackground(app); break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
-            case SDL_WINDOWEVENT_RESTORED:
-                enterForeground(app);
-                break;
-            default:
-                break;
+            case SDL_WINDOWEVENT_RESTORED: enterForeground(app); break;
+            default: break;
             }
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
-        case SDL_FINGERUP:
-            handleFinger(e.tfinger);
-            break;
+        case SDL_FINGERUP: handleFinger(e.tfinger); break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
                 m_mouseDown = true;
@@ -229,8 +213,7 @@ bool WindowBackend::pumpEvents(Application* app)
             if (e.type == SDL_KEYUP || !e.key.repeat)
                 sendKey(KeySource::Keyboard, e.key.keysym.sym, e.type == SDL_KEYDOWN);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return true;

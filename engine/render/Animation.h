@@ -13,8 +13,7 @@ class Animation : public Ref {
 public:
     static RefPtr<Animation> create(float delayPerUnit = 0.1f);
     static RefPtr<Animation> createWithSpriteFrames(const std::vector<SpriteFrame*>& frames, float delayPerUnit);
-    static RefPtr<Animation> createWithSpriteFrames(const std::vector<RefPtr<SpriteFrame>>& frames,
-                                                    float delayPerUnit);
+    static RefPtr<Animation> createWithSpriteFrames(const std::vector<RefPtr<SpriteFrame>>& frames, float delayPerUnit);
 
     void addSpriteFrame(SpriteFrame* frame);
     // From the sprite-frame cache; false and a log line when missing.

@@ -56,9 +56,9 @@ void DrawNode::draw(Renderer& renderer, const AffineTransform& transform, float 
     for (size_t i = 0; i < m_vertices.size(); ++i) {
         const Color4B& c = m_vertices[i].color;
         m_scratch[i] = m_vertices[i];
-        m_scratch[i].color = Color4B(static_cast<uint8_t>(c.r * color.r / 255), static_cast<uint8_t>(c.g * color.g / 255),
-                                     static_cast<uint8_t>(c.b * color.b / 255),
-                                     static_cast<uint8_t>(c.a * opacity + 0.5f));
+        m_scratch[i].color =
+            Color4B(static_cast<uint8_t>(c.r * color.r / 255), static_cast<uint8_t>(c.g * color.g / 255),
+                    static_cast<uint8_t>(c.b * color.b / 255), static_cast<uint8_t>(c.a * opacity + 0.5f));
     }
     renderer.drawTriangles(nullptr, transform, m_scratch.data(), m_scratch.size(), m_indices.data(), m_indices.size(),
                            m_blend);

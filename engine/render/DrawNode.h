@@ -19,8 +19,8 @@ public:
     void drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color);
     // A disc of `segments` sides (at least 3); `angle` in radians turns the
     // first corner; scaleX, scaleY stretch it into an ellipse.
-    void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned segments, float scaleX,
-                         float scaleY, const Color4F& color);
+    void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned segments, float scaleX, float scaleY,
+                         const Color4F& color);
     void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned segments, const Color4F& color)
     {
         drawSolidCircle(center, radius, angle, segments, 1, 1, color);

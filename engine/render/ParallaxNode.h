@@ -22,7 +22,9 @@ public:
 private:
     friend class ParallaxNode;
     PointObject(Node* child, Vec2 ratio, Vec2 offset, ParallaxNode* owner)
-        : m_child(child), m_ratio(ratio), m_offset(offset), m_owner(owner) {}
+        : m_child(child), m_ratio(ratio), m_offset(offset), m_owner(owner)
+    {
+    }
     RefPtr<Node> m_child;
     Vec2 m_ratio, m_offset;
     ParallaxNode* m_owner;

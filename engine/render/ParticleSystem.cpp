@@ -25,7 +25,8 @@ Texture* ParticleSystem::getDefaultTexture()
     // White with a round alpha falling off smoothly to the edge: a blob of
     // light or smoke, never a visible square.
     static RefPtr<Texture> tex = [] {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSoftTextureSize, kSoftTextureSize, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* s =
+            SDL_CreateRGBSurfaceWithFormat(0, kSoftTextureSize, kSoftTextureSize, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!s)
             return RefPtr<Texture>();
         SDL_LockSurface(s);
@@ -154,10 +155,7 @@ void ParticleSystem::stopSystem()
     m_emitCounter = 0;
 }
 
-float ParticleSystem::rnd()
-{
-    return std::uniform_real_distribution<float>(-1.f, 1.f)(m_rng);
-}
+float ParticleSystem::rnd() { return std::uniform_real_distribution<float>(-1.f, 1.f)(m_rng); }
 
 void ParticleSystem::emit()
 {
@@ -264,7 +262,8 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& transform, 
         Vec2 corners[4] = {{-h, -h}, {h, -h}, {-h, h}, {h, h}};
         const Vec2 uv[4] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
         for (int k = 0; k < 4; ++k) {
-            Vec2 local(p.pos.x + corners[k].x * cr - corners[k].y * sr, p.pos.y + corners[k].x * sr + corners[k].y * cr);
+            Vec2 local(p.pos.x + corners[k].x * cr - corners[k].y * sr,
+                       p.pos.y + corners[k].x * sr + corners[k].y * cr);
             Vec2 pos = free ? Vec2(p.start.x + m.a * local.x + m.c * local.y, p.start.y + m.b * local.x + m.d * local.y)
                             : local;
             m_quads[n * 4 + k] = Vertex{pos, cb, uv[k]};

@@ -101,9 +101,9 @@ public:
 
 private:
     struct Particle {
-        Vec2 pos;      // relative to the start point, node units
-        Vec2 start;    // Free: emitter position in parent space at birth
-        Vec2 dir;      // velocity
+        Vec2 pos;   // relative to the start point, node units
+        Vec2 start; // Free: emitter position in parent space at birth
+        Vec2 dir;   // velocity
         float radialAccel, tangentialAccel;
         Color4F color, deltaColor;
         float size, deltaSize;

@@ -48,10 +48,7 @@ bool RenderTarget::init()
     return true;
 }
 
-void RenderTarget::begin()
-{
-    m_drawing = true;
-}
+void RenderTarget::begin() { m_drawing = true; }
 
 void RenderTarget::beginWithClear(const Color4F& color)
 {

@@ -43,7 +43,9 @@ Renderer::Renderer(SDL_Renderer* renderer) : m_renderer(renderer), m_solidFromWh
 }
 
 Renderer::Renderer(SDL_Renderer* renderer, float targetHeight)
-    : m_renderer(renderer), m_fixedView(true), m_targetHeight(targetHeight),
+    : m_renderer(renderer),
+      m_fixedView(true),
+      m_targetHeight(targetHeight),
       m_solidFromWhite(drawsSolidFromWhite(renderer))
 {
     m_view = {1, 0, 0, -1, 0, targetHeight};
@@ -118,8 +120,7 @@ Renderer::SolidMap Renderer::solidMap(Texture*& texture, const BlendFunc& blend,
                                       size_t count) const
 {
     SolidMap map;
-    if (!m_solidFromWhite || texture || !m_batchTexture || !m_batchTexture->hasWhite() ||
-        blend.toSDL() != m_batchBlend)
+    if (!m_solidFromWhite || texture || !m_batchTexture || !m_batchTexture->hasWhite() || blend.toSDL() != m_batchBlend)
         return map;
     // Positions map linearly onto the white block: any triangle stays a proper one.
     float x0 = vertices[0].position.x, x1 = x0, y0 = vertices[0].position.y, y1 = y0;
@@ -164,10 +165,10 @@ void Renderer::drawQuads(Texture* texture, const AffineTransform& transform, con
     for (size_t i = 0; i < count * 4; ++i) {
         const Vertex& v = quads[i];
         const Vec2 tc = solid.apply(v);
-        m_vertices.push_back(SDL_Vertex{
-            {m.a * v.position.x + m.c * v.position.y + m.tx, m.b * v.position.x + m.d * v.position.y + m.ty},
-            {v.color.r, v.color.g, v.color.b, v.color.a},
-            {tc.x, tc.y}});
+        m_vertices.push_back(
+            SDL_Vertex{{m.a * v.position.x + m.c * v.position.y + m.tx, m.b * v.position.x + m.d * v.position.y + m.ty},
+                       {v.color.r, v.color.g, v.color.b, v.color.a},
+                       {tc.x, tc.y}});
     }
     for (size_t q = 0; q < count; ++q)
         for (int k : kQuadIndices)
@@ -232,8 +233,8 @@ void Renderer::flush()
     } else {
         SDL_SetRenderDrawBlendMode(m_renderer, m_batchBlend);
     }
-    if (SDL_RenderGeometry(m_renderer, tex, m_vertices.data(), static_cast<int>(m_vertices.size()),
-                           m_indices.data(), static_cast<int>(m_indices.size())) != 0) {
+    if (SDL_RenderGeometry(m_renderer, tex, m_vertices.data(), static_cast<int>(m_vertices.size()), m_indices.data(),
+                           static_cast<int>(m_indices.size())) != 0) {
         log(LogLevel::Warn, "Renderer: SDL_RenderGeometry failed: %s", SDL_GetError());
     }
     ++m_stats.drawCalls;

@@ -63,9 +63,8 @@ public:
     void drawQuads(Texture* texture, const AffineTransform& transform, const Vertex* quads, size_t count,
                    const BlendFunc& blend = BlendFunc::ALPHA);
     // Indexed triangles; `texture` may be nullptr for plain colour.
-    void drawTriangles(Texture* texture, const AffineTransform& transform, const Vertex* vertices,
-                       size_t vertexCount, const int* indices, size_t indexCount,
-                       const BlendFunc& blend = BlendFunc::ALPHA);
+    void drawTriangles(Texture* texture, const AffineTransform& transform, const Vertex* vertices, size_t vertexCount,
+                       const int* indices, size_t indexCount, const BlendFunc& blend = BlendFunc::ALPHA);
     // Restricts drawing to a rectangle in design coordinates (nested clips
     // intersect) until the matching popClip.
     void pushClip(const Rect& designRect);

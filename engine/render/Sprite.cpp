@@ -81,8 +81,7 @@ bool Sprite::init()
     return true;
 }
 
-void Sprite::setRegion(Texture* texture, const Rect& rectPx, bool rotated, const Vec2& offsetPx,
-                       const Size& originalPx)
+void Sprite::setRegion(Texture* texture, const Rect& rectPx, bool rotated, const Vec2& offsetPx, const Size& originalPx)
 {
     m_texture = texture;
     m_rectPx = rectPx;

@@ -33,7 +33,8 @@ void SpriteBatchNode::checkChildren()
     for (Node* child : getChildren()) {
         auto* s = dynamic_cast<Sprite*>(child);
         if (!s || s->getTexture() != m_texture.get()) {
-            log(LogLevel::Warn, "SpriteBatchNode: a child of the batch of %s shows another texture; it breaks the batch",
+            log(LogLevel::Warn,
+                "SpriteBatchNode: a child of the batch of %s shows another texture; it breaks the batch",
                 m_texture->getName().c_str());
             m_warned = true;
             return;

@@ -12,9 +12,8 @@ RefPtr<SpriteFrame> SpriteFrame::create(Texture* texture, const Rect& rectInPixe
     f->m_rect = rectInPixels;
     f->m_rotated = rotated;
     f->m_offset = offsetInPixels;
-    f->m_originalSize = (originalSizeInPixels.width > 0 && originalSizeInPixels.height > 0)
-                            ? originalSizeInPixels
-                            : rectInPixels.size;
+    f->m_originalSize =
+        (originalSizeInPixels.width > 0 && originalSizeInPixels.height > 0) ? originalSizeInPixels : rectInPixels.size;
     return f;
 }
 

@@ -22,8 +22,7 @@ std::optional<Vec2> parsePair(const char* s)
 {
     float a, b;
     char close;
-    if (std::sscanf(s, " { %f , %f %c", &a, &b, &close) == 3 && close == '}' && std::isfinite(a) &&
-        std::isfinite(b))
+    if (std::sscanf(s, " { %f , %f %c", &a, &b, &close) == 3 && close == '}' && std::isfinite(a) && std::isfinite(b))
         return Vec2(a, b);
     return std::nullopt;
 }
@@ -33,8 +32,8 @@ std::optional<Rect> parseRect(const char* s)
 {
     float x, y, w, h;
     char c1, c2;
-    if (std::sscanf(s, " { { %f , %f %c , { %f , %f %c", &x, &y, &c1, &w, &h, &c2) == 6 && c1 == '}' &&
-        c2 == '}' && std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h))
+    if (std::sscanf(s, " { { %f , %f %c , { %f , %f %c", &x, &y, &c1, &w, &h, &c2) == 6 && c1 == '}' && c2 == '}' &&
+        std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h))
         return Rect(x, y, w, h);
     return std::nullopt;
 }
@@ -146,8 +145,8 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
     pugi::xml_document doc;
     pugi::xml_parse_result res = doc.load_buffer(text->data(), text->size());
     if (!res) {
-        log(LogLevel::Warn, "SpriteFrameCache: %s is not readable XML (%s at byte %td); no frames added",
-            path.c_str(), res.description(), res.offset);
+        log(LogLevel::Warn, "SpriteFrameCache: %s is not readable XML (%s at byte %td); no frames added", path.c_str(),
+            res.description(), res.offset);
         return false;
     }
     pugi::xml_node root = doc.child("plist").child("dict");
@@ -170,8 +169,8 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
             texName = tn.text().get();
     }
     if (format != 2 && format != 3) {
-        log(LogLevel::Warn, "SpriteFrameCache: %s has sheet format %d (2 or 3 expected); no frames added",
-            path.c_str(), format);
+        log(LogLevel::Warn, "SpriteFrameCache: %s has sheet format %d (2 or 3 expected); no frames added", path.c_str(),
+            format);
         return false;
     }
 
@@ -181,8 +180,8 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
         f.name = name;
         std::string err = std::string(dict.name()) == "dict" ? parseFrame(dict, format, f) : "not a dictionary";
         if (!err.empty()) {
-            log(LogLevel::Warn, "SpriteFrameCache: %s: frame \"%s\": %s; no frames added", path.c_str(),
-                name.c_str(), err.c_str());
+            log(LogLevel::Warn, "SpriteFrameCache: %s: frame \"%s\": %s; no frames added", path.c_str(), name.c_str(),
+                err.c_str());
             return false;
         }
         parsed.push_back(std::move(f));
@@ -199,8 +198,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
     }
     Texture* tex = TextureCache::getInstance().addImage(texPath);
     if (!tex) {
-        log(LogLevel::Warn, "SpriteFrameCache: %s: picture %s missing; no frames added", path.c_str(),
-            texPath.c_str());
+        log(LogLevel::Warn, "SpriteFrameCache: %s: picture %s missing; no frames added", path.c_str(), texPath.c_str());
         return false;
     }
     for (const auto& f : parsed) {

@@ -50,10 +50,7 @@ float resolveScale(float contentScale)
 
 } // namespace
 
-const char* pixelFormatName(PixelFormat f)
-{
-    return f == PixelFormat::RGBA4444 ? "RGBA4444" : "RGBA8888";
-}
+const char* pixelFormatName(PixelFormat f) { return f == PixelFormat::RGBA4444 ? "RGBA4444" : "RGBA8888"; }
 
 void Texture::setDefaultPixelFormat(PixelFormat f) { g_defaultFormat = f; }
 PixelFormat Texture::getDefaultPixelFormat() { return g_defaultFormat; }
@@ -200,8 +197,9 @@ SDL_Texture* Texture::getDeviceTexture(SDL_Renderer* renderer)
         return d.texture;
     }
     bool native = m_format == PixelFormat::RGBA4444 && supportsNative4444(renderer);
-    SDL_Texture* t = SDL_CreateTexture(renderer, native ? static_cast<Uint32>(SDL_PIXELFORMAT_ARGB4444) : kSurfaceFormat,
-                                       SDL_TEXTUREACCESS_STATIC, m_width, m_height);
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer, native ? static_cast<Uint32>(SDL_PIXELFORMAT_ARGB4444) : kSurfaceFormat,
+                          SDL_TEXTUREACCESS_STATIC, m_width, m_height);
     if (!t) {
         log(LogLevel::Warn, "Texture: cannot make a device texture for %s (%dx%d): %s", m_name.c_str(), m_width,
             m_height, SDL_GetError());

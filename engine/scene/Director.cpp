@@ -15,8 +15,7 @@ Director& Director::getInstance()
     return *instance;
 }
 
-Director::Director()
-    : m_scheduler(new Scheduler), m_actionManager(new ActionManager), m_dispatcher(new EventDispatcher)
+Director::Director() : m_scheduler(new Scheduler), m_actionManager(new ActionManager), m_dispatcher(new EventDispatcher)
 {
     updateViewport();
 }
@@ -106,8 +105,7 @@ void Director::popScene(TransitionType t, float duration)
     startTransition(t, duration, from, m_stack.back(), true);
 }
 
-void Director::startTransition(TransitionType t, float duration, RefPtr<Scene> from, RefPtr<Scene> to,
-                               bool destroyFrom)
+void Director::startTransition(TransitionType t, float duration, RefPtr<Scene> from, RefPtr<Scene> to, bool destroyFrom)
 {
     m_dispatcher->cancelAllTouches();
     if (t == TransitionType::None || duration <= 0 || !from) {

@@ -110,8 +110,7 @@ public:
 private:
     Director();
     ~Director();
-    void startTransition(TransitionType t, float duration, RefPtr<Scene> from, RefPtr<Scene> to,
-                         bool destroyFrom);
+    void startTransition(TransitionType t, float duration, RefPtr<Scene> from, RefPtr<Scene> to, bool destroyFrom);
     void finishTransition();
     void updateViewport();
 

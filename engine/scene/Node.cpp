@@ -35,7 +35,10 @@ Node::~Node()
 
 // --- hierarchy --------------------------------------------------------------
 
-void Node::addChild(Node* child) { addChild(child, child ? child->m_localZOrder : 0, child ? child->m_tag : kInvalidTag); }
+void Node::addChild(Node* child)
+{
+    addChild(child, child ? child->m_localZOrder : 0, child ? child->m_tag : kInvalidTag);
+}
 
 void Node::addChild(Node* child, int localZOrder) { addChild(child, localZOrder, child ? child->m_tag : kInvalidTag); }
 
@@ -374,8 +377,7 @@ void Node::unscheduleUpdate()
     Director::getInstance().getScheduler().unscheduleUpdate(this);
 }
 
-void Node::schedule(std::function<void(float)> fn, const std::string& key, float interval, unsigned repeat,
-                    float delay)
+void Node::schedule(std::function<void(float)> fn, const std::string& key, float interval, unsigned repeat, float delay)
 {
     Director::getInstance().getScheduler().schedule(this, std::move(fn), key, interval, repeat, delay);
 }

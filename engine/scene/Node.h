@@ -76,7 +76,10 @@ public:
     void setPositionY(float y) { setPosition(Vec2(m_position.x, y)); }
     void setAnchorPoint(const Vec2& a);
     const Vec2& getAnchorPoint() const { return m_anchor; }
-    Vec2 getAnchorPointInPoints() const { return {m_anchor.x * m_contentSize.width, m_anchor.y * m_contentSize.height}; }
+    Vec2 getAnchorPointInPoints() const
+    {
+        return {m_anchor.x * m_contentSize.width, m_anchor.y * m_contentSize.height};
+    }
     // Layers and scenes put their origin at the position instead of the anchor.
     void setIgnoreAnchorPointForPosition(bool ignore);
     virtual void setContentSize(const Size& s);

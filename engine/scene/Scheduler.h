@@ -15,8 +15,8 @@ class Scheduler {
 public:
     void scheduleUpdate(Node* node);
     void unscheduleUpdate(Node* node);
-    void schedule(Node* node, std::function<void(float)> fn, const std::string& key, float interval,
-                  unsigned repeat, float delay);
+    void schedule(Node* node, std::function<void(float)> fn, const std::string& key, float interval, unsigned repeat,
+                  float delay);
     void unschedule(Node* node, const std::string& key);
     void unscheduleAll(Node* node);
     bool isScheduled(Node* node, const std::string& key) const;

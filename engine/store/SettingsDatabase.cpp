@@ -131,22 +131,20 @@ bool hasWal(const std::string& path)
 bool readMainFileOnly(const std::string& path, StoredValues& values)
 {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(fileUri(path, "immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(fileUri(path, "immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     std::string appId, table;
-    const bool ours = rc == SQLITE_OK && queryText(db, "PRAGMA application_id", appId, rc) &&
-                      isOurApplicationId(appId) &&
-                      queryText(db, "SELECT name FROM sqlite_schema WHERE type='table' AND name='settings'", table,
-                                rc) &&
-                      !table.empty() && loadRows(db, values) == SQLITE_OK;
+    const bool ours =
+        rc == SQLITE_OK && queryText(db, "PRAGMA application_id", appId, rc) && isOurApplicationId(appId) &&
+        queryText(db, "SELECT name FROM sqlite_schema WHERE type='table' AND name='settings'", table, rc) &&
+        !table.empty() && loadRows(db, values) == SQLITE_OK;
     sqlite3_close_v2(db);
     return ours;
 }
 
 } // namespace
 
-SettingsDatabase::OpenResult SettingsDatabase::open(const std::string& path, StoredValues& values,
-                                                    std::string& reason)
+SettingsDatabase::OpenResult SettingsDatabase::open(const std::string& path, StoredValues& values, std::string& reason)
 {
     close();
     // A file that is no database at all is refused before SQLite opens it, so
@@ -238,14 +236,18 @@ SettingsDatabase::OpenResult SettingsDatabase::open(const std::string& path, Sto
         const std::string schema = "BEGIN;"
                                    "CREATE TABLE IF NOT EXISTS settings("
                                    "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID;"
-                                   "PRAGMA application_id=" + std::to_string(kApplicationId) + ";"
-                                   "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";"
+                                   "PRAGMA application_id=" +
+                                   std::to_string(kApplicationId) +
+                                   ";"
+                                   "PRAGMA user_version=" +
+                                   std::to_string(kSchemaVersion) +
+                                   ";"
                                    "COMMIT;";
         if (!exec(schema.c_str(), error))
             return fail(sqlite3_errcode(m_db), error);
     }
-    rc = sqlite3_prepare_v2(m_db, "INSERT OR REPLACE INTO settings(key, kind, value) VALUES(?1, ?2, ?3)", -1,
-                            &m_upsert, nullptr);
+    rc = sqlite3_prepare_v2(m_db, "INSERT OR REPLACE INTO settings(key, kind, value) VALUES(?1, ?2, ?3)", -1, &m_upsert,
+                            nullptr);
     if (rc != SQLITE_OK)
         return fail((rc & 0xFF) == SQLITE_ERROR ? SQLITE_NOTADB : rc, message(m_db, rc));
     return OpenResult::Ok;

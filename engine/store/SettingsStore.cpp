@@ -47,7 +47,7 @@ bool prepareFile(const std::string& path, std::string& error)
 std::string timestamp()
 {
     std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     ::localtime_r(&now, &tm);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
@@ -275,8 +275,8 @@ bool SettingsStore::Impl::openLocked(const std::string& requested)
             return false;
         }
         movedAside = target;
-        const std::string next =
-            rescued.empty() ? "starting with defaults" : "carrying its " + std::to_string(rescued.size()) + " values over";
+        const std::string next = rescued.empty() ? "starting with defaults"
+                                                 : "carrying its " + std::to_string(rescued.size()) + " values over";
         log(LogLevel::Error, "Store: %s was damaged (%s); moved it to %s and %s", path.c_str(), error.c_str(),
             target.c_str(), next.c_str());
         if (!prepareFile(path, error)) {
@@ -365,10 +365,7 @@ SettingsStore& SettingsStore::getInstance()
     return instance;
 }
 
-SettingsStore::SettingsStore()
-    : m_impl(std::make_unique<Impl>())
-{
-}
+SettingsStore::SettingsStore() : m_impl(std::make_unique<Impl>()) {}
 
 SettingsStore::~SettingsStore() { close(); }
 

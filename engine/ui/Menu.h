@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/input/EventListener.h"
-#include "engine/ui/MenuItem.h"
 #include "engine/scene/Node.h"
+#include "engine/ui/MenuItem.h"
 
 #include <initializer_list>
 #include <vector>

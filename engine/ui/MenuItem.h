@@ -63,7 +63,7 @@ public:
 private:
     void replace(Node*& slot, Node* image);
     void updateImages();
-    Node* m_normal = nullptr;        // children of the item
+    Node* m_normal = nullptr; // children of the item
     Node* m_selectedImage = nullptr;
     Node* m_disabled = nullptr;
 };

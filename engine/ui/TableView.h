@@ -48,8 +48,16 @@ public:
     virtual ~TableViewDelegate() = default;
     // A tap: a touch that began and ended on the cell without scrolling.
     virtual void tableCellTouched(TableView* table, TableViewCell* cell) = 0;
-    virtual void tableCellHighlight(TableView* table, TableViewCell* cell) { (void)table; (void)cell; }
-    virtual void tableCellUnhighlight(TableView* table, TableViewCell* cell) { (void)table; (void)cell; }
+    virtual void tableCellHighlight(TableView* table, TableViewCell* cell)
+    {
+        (void)table;
+        (void)cell;
+    }
+    virtual void tableCellUnhighlight(TableView* table, TableViewCell* cell)
+    {
+        (void)table;
+        (void)cell;
+    }
     virtual void scrollViewDidScroll(TableView* table) { (void)table; }
     virtual void scrollViewDidZoom(TableView* table) { (void)table; }
 };
@@ -133,10 +141,10 @@ private:
     VerticalFillOrder m_fillOrder = VerticalFillOrder::BOTTOM_UP;
     Node* m_container = nullptr;
     ssize_t m_count = 0;
-    std::vector<float> m_offsets; // top of each cell from the list's top, plus the total
-    std::vector<TableViewCell*> m_used;               // children of the container
-    std::vector<RefPtr<TableViewCell>> m_free;        // set aside
-    RefPtr<TableViewCell> m_dequeued;                 // kept alive until it is placed
+    std::vector<float> m_offsets;              // top of each cell from the list's top, plus the total
+    std::vector<TableViewCell*> m_used;        // children of the container
+    std::vector<RefPtr<TableViewCell>> m_free; // set aside
+    RefPtr<TableViewCell> m_dequeued;          // kept alive until it is placed
     RefPtr<EventListenerTouchOneByOne> m_listener;
     bool m_touchEnabled = true;
     int m_touchId = -1;
@@ -144,8 +152,8 @@ private:
     bool m_moved = false;
     TableViewCell* m_touchedCell = nullptr;
     Vec2 m_touchStart;
-    float m_velocity = 0;   // design units per second, while coasting
-    float m_dragAccum = 0;  // drag distance since the last update
+    float m_velocity = 0;  // design units per second, while coasting
+    float m_dragAccum = 0; // drag distance since the last update
     float m_maxOverscroll = -1;
     bool m_bounceable = true;
 };

@@ -18,8 +18,8 @@ using namespace engine;
 
 namespace {
 const char* const kLogo = "img/logo.png";
-const char* const kEffects[] = {"audio/pass1.mp3",  "audio/pass2.mp3",  "audio/pass3.mp3", "audio/pass4.mp3",
-                                "audio/crash1.mp3", "audio/crash2.mp3", "audio/crash3.mp3", "audio/cash.mp3",
+const char* const kEffects[] = {"audio/pass1.mp3",     "audio/pass2.mp3",  "audio/pass3.mp3",  "audio/pass4.mp3",
+                                "audio/crash1.mp3",    "audio/crash2.mp3", "audio/crash3.mp3", "audio/cash.mp3",
                                 "audio/carengine.mp3", "audio/fire.mp3"};
 const char* const kMusic = "audio/music.mp3";
 
@@ -31,15 +31,16 @@ void noticeStoreTrouble()
     const std::string moved = store.getMovedAsidePath();
     if (!moved.empty() && store.getRecoveredValueCount() > 0)
         messageBox("The file with your saved progress was damaged; what could still be read of it was kept.\n"
-                   "The damaged file is kept as " + moved + ".",
+                   "The damaged file is kept as " +
+                       moved + ".",
                    "Dravello");
     else if (!moved.empty())
         messageBox("Your saved progress could not be read, so the game starts afresh.\n"
-                   "The damaged file is kept as " + moved + ".",
+                   "The damaged file is kept as " +
+                       moved + ".",
                    "Dravello");
     else if (!store.isPersistent())
-        messageBox("Your progress cannot be saved on this device: it will be lost when the game closes.",
-                   "Dravello");
+        messageBox("Your progress cannot be saved on this device: it will be lost when the game closes.", "Dravello");
 }
 } // namespace
 
@@ -130,7 +131,4 @@ BootScreen::~BootScreen()
     TextureCache::getInstance().removeTextureForKey(kLogo);
 }
 
-void BootScreen::menuPlayCallback(Node*)
-{
-    Director::getInstance().pushScene(MainScreen::createScene());
-}
+void BootScreen::menuPlayCallback(Node*) { Director::getInstance().pushScene(MainScreen::createScene()); }

@@ -6,7 +6,7 @@
 // the cash sound and a whoosh over the music little for the engine's limiter.
 namespace soundmix {
 
-constexpr float kMusicVolume = 0.35f; // -9 dB
+constexpr float kMusicVolume = 0.35f;  // -9 dB
 constexpr float kEffectsVolume = 0.7f; // -3 dB
 
 } // namespace soundmix

@@ -133,8 +133,7 @@ bool HUD::init()
         RefPtr<Label> tag = hudLabel("", c.titleFont, quarterFont(), TextHAlignment::CENTER, Vec2(0.5f, 0.5f));
         if (!tag)
             continue;
-        tag->setPosition(W / 2 + 2.5f * u() * static_cast<float>(k - 1),
-                         H / 6 + static_cast<float>(c.hud / 4) * f);
+        tag->setPosition(W / 2 + 2.5f * u() * static_cast<float>(k - 1), H / 6 + static_cast<float>(c.hud / 4) * f);
         tag->setVisible(false);
         addChild(tag.get(), z + 1);
         m_pPriceLabels[k] = tag.get();
@@ -308,9 +307,9 @@ void HUD::GameOver(const std::string& title, const std::string& firstText, const
     }
 
     // 3. The run's top row and arrows give way to the panel.
-    for (Node* node : {static_cast<Node*>(m_pLeftArrow), static_cast<Node*>(m_pRightArrow),
-                       static_cast<Node*>(m_pMeterLabel), static_cast<Node*>(m_pMoneyLabel),
-                       static_cast<Node*>(m_pMoneyBag)})
+    for (Node* node :
+         {static_cast<Node*>(m_pLeftArrow), static_cast<Node*>(m_pRightArrow), static_cast<Node*>(m_pMeterLabel),
+          static_cast<Node*>(m_pMoneyLabel), static_cast<Node*>(m_pMoneyBag)})
         if (node)
             node->setVisible(false);
     for (const RefPtr<Sprite>& heart : m_pHearts)
@@ -319,8 +318,7 @@ void HUD::GameOver(const std::string& title, const std::string& firstText, const
 
     // 4. The total blinks in.
     if (m_pTotalLabel)
-        m_pTotalLabel->runAction(
-            Sequence::create({FadeIn::create(0.2f), FadeOut::create(0.2f), FadeIn::create(0.2f)}));
+        m_pTotalLabel->runAction(Sequence::create({FadeIn::create(0.2f), FadeOut::create(0.2f), FadeIn::create(0.2f)}));
 
     // 5. Distance and high-score lines.
     RefPtr<Label> second = hudLabel(secondText, c.titleFont, quarterFont(), TextHAlignment::LEFT, Vec2(0, 0));

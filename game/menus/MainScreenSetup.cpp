@@ -9,9 +9,9 @@
 #include "engine/scene/Director.h"
 #include "game/bridge/EasyTracker.h"
 #include "game/bridge/GameSharing.h"
-#include "game/street/ObjectCreator.h"
 #include "game/state/Conf.h"
 #include "game/state/TextOutline.h"
+#include "game/street/ObjectCreator.h"
 
 using namespace engine;
 using namespace mainscreen;
@@ -206,8 +206,8 @@ void MainScreen::addRewards(Buttons& buttons)
 
     // 12. Their texts, left of the buttons.
     const float rewardFont = 0.25f * u;
-    if (auto label = Label::createWithTTF("Follow us on Twitter\nto get " + std::to_string(conf->freeCoins.at(1).price) +
-                                              " Coins",
+    if (auto label = Label::createWithTTF("Follow us on Twitter\nto get " +
+                                              std::to_string(conf->freeCoins.at(1).price) + " Coins",
                                           conf->titleFont, rewardFont)) {
         m_pTwitterLabel = label.get();
         textoutline::darkRim(m_pTwitterLabel);
@@ -335,4 +335,3 @@ void MainScreen::addInput()
     keys->onKeyReleased = [](KeyCode) { log("MS key released"); };
     dispatcher.addEventListenerWithFixedPriority(keys.get(), 1, this);
 }
-

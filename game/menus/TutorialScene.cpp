@@ -12,11 +12,11 @@
 #include "game/bridge/EasyTracker.h"
 #include "game/hud/HUD.h"
 #include "game/run/GameScene.h"
+#include "game/state/Conf.h"
+#include "game/state/TextOutline.h"
 #include "game/street/ObjectCreator.h"
 #include "game/street/ParallaxNodeExtras.h"
 #include "game/street/PlayerCar.h"
-#include "game/state/Conf.h"
-#include "game/state/TextOutline.h"
 
 #include <algorithm>
 
@@ -160,9 +160,9 @@ void TutorialScene::blink(Node* node)
 {
     if (!node)
         return;
-    node->runAction(RepeatForever::create(Sequence::create({FadeOut::create(0.1f), FadeIn::create(0.1f),
-                                                            FadeOut::create(0.1f), FadeIn::create(0.1f),
-                                                            DelayTime::create(10)})));
+    node->runAction(
+        RepeatForever::create(Sequence::create({FadeOut::create(0.1f), FadeIn::create(0.1f), FadeOut::create(0.1f),
+                                                FadeIn::create(0.1f), DelayTime::create(10)})));
 }
 
 Node* TutorialScene::addCaption(const std::string& text, float fontSize, bool backing,
@@ -196,7 +196,8 @@ void TutorialScene::showTutorialPopUp1()
 {
     Conf* conf = Conf::getInstance();
     const float u = static_cast<float>(conf->hud);
-    addCaption("Change lanes to avoid crashes", 0.2f * u, true, [u](Size s) { return Vec2((u + s.width) / 2, 1.5f * u); });
+    addCaption("Change lanes to avoid crashes", 0.2f * u, true,
+               [u](Size s) { return Vec2((u + s.width) / 2, 1.5f * u); });
     // Three cars stand still in their lanes ahead of the car.
     Vec2 p0 = carPosition();
     if (m_pFactory)
@@ -223,7 +224,8 @@ void TutorialScene::showTutorialPopUp2()
     // On screens wider than about 20:9 the formula reaches into the middle
     // line where "Tap to start Game" comes: the caption stays u/8 below it.
     float lastLine = 0;
-    if (RefPtr<Label> probe = Label::createWithTTF("Tap to start Game", conf->textFont, static_cast<float>(conf->hud / 4)))
+    if (RefPtr<Label> probe =
+            Label::createWithTTF("Tap to start Game", conf->textFont, static_cast<float>(conf->hud / 4)))
         lastLine = probe->getContentSize().height;
     addCaption("Sell Pizza to People to make money!", 0.2f * u, true, [=](Size s) {
         const float below = H / 2 - lastLine / 2 - u / 8 - s.height;

@@ -19,13 +19,13 @@
 #include "game/bridge/EasyTracker.h"
 #include "game/hud/HUD.h"
 #include "game/run/OverlayParts.h"
+#include "game/run/ParticleScale.h"
+#include "game/state/Conf.h"
+#include "game/state/TextOutline.h"
 #include "game/street/ObjectCreator.h"
 #include "game/street/ParallaxNodeExtras.h"
 #include "game/street/PlayerCar.h"
-#include "game/run/ParticleScale.h"
 #include "game/street/StreetNumbers.h"
-#include "game/state/Conf.h"
-#include "game/state/TextOutline.h"
 
 #include <algorithm>
 
@@ -71,8 +71,8 @@ GameScene::GameScene()
     Conf* conf = Conf::getInstance();
     // 1. Counters from the bought head start and lives.
     m_nDistance = 2000u * conf->shopItems.at(1).count;
-    m_nInterval = static_cast<uint32_t>(conf->startInterval -
-                                        (conf->intervalStep * static_cast<int64_t>(m_nDistance)) / 2500);
+    m_nInterval =
+        static_cast<uint32_t>(conf->startInterval - (conf->intervalStep * static_cast<int64_t>(m_nDistance)) / 2500);
     m_nLives = conf->shopItems.at(0).count;
     // 2. The screen.
     m_visibleSize = Director::getInstance().getVisibleSize();
@@ -303,22 +303,26 @@ void GameScene::addOverlays()
     addChild(dimmer, conf->zOrder - 1);
 
     const int z = conf->zOrder;
-    m_pauseOverlay = PauseOverlay::build(this, m_visibleSize, z,
-                                         {[this] { menuMusicCallback(nullptr); }, [this] { menuEffectCallback(nullptr); },
-                                          [this] { menuPauseCallback(nullptr); }, [this] { menuExitCallback(nullptr); }});
-    m_reviveQuestion = ReviveQuestion::build(this, m_visibleSize, z, {[this] { resumeGame(); }, [this] {
-                                                 m_bWon = false;
-                                                 GameOver();
-                                             }});
-    m_resultPanel = ResultPanel::build(this, m_visibleSize, z, m_pauseOverlay.m_pExitLabel,
-                                       {[this](int item) {
-                                            buy(item);
-                                            updateShopIcons();
-                                        },
-                                        [this] {
-                                            EasyTracker::sendEvent("GameScene", "button_press", "GameOver_exit_button", 0);
-                                            restartCallback(nullptr);
-                                        }});
+    m_pauseOverlay =
+        PauseOverlay::build(this, m_visibleSize, z,
+                            {[this] { menuMusicCallback(nullptr); }, [this] { menuEffectCallback(nullptr); },
+                             [this] { menuPauseCallback(nullptr); }, [this] { menuExitCallback(nullptr); }});
+    m_reviveQuestion = ReviveQuestion::build(this, m_visibleSize, z,
+                                             {[this] { resumeGame(); },
+                                              [this] {
+                                                  m_bWon = false;
+                                                  GameOver();
+                                              }});
+    m_resultPanel =
+        ResultPanel::build(this, m_visibleSize, z, m_pauseOverlay.m_pExitLabel,
+                           {[this](int item) {
+                                buy(item);
+                                updateShopIcons();
+                            },
+                            [this] {
+                                EasyTracker::sendEvent("GameScene", "button_press", "GameOver_exit_button", 0);
+                                restartCallback(nullptr);
+                            }});
 }
 
 void GameScene::addHighscoreMarker()

@@ -9,9 +9,9 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Sprite.h"
 #include "game/hud/HUD.h"
+#include "game/state/Conf.h"
 #include "game/street/ObjectCreator.h"
 #include "game/street/StreetNumbers.h"
-#include "game/state/Conf.h"
 
 #include <algorithm>
 
@@ -63,8 +63,8 @@ bool GameScene::onCollisionBegin(PhysicsContact& contact)
     // 4. A surprise box.
     if (a == kBoxTag || b == kBoxTag) {
         removeNode(other);
-        m_pPlayer->runAction(Sequence::create(
-            {ScaleTo::create(0.1f, 1.0f), ScaleTo::create(0.1f, 0.2f), ScaleTo::create(0.1f, 1.0f)}));
+        m_pPlayer->runAction(
+            Sequence::create({ScaleTo::create(0.1f, 1.0f), ScaleTo::create(0.1f, 0.2f), ScaleTo::create(0.1f, 1.0f)}));
         receivedBox();
         return true;
     }
@@ -82,8 +82,7 @@ bool GameScene::onCollisionBegin(PhysicsContact& contact)
         if (m_pCrashFlash) {
             m_pCrashFlash->setVisible(true);
             m_pCrashFlash->runAction(Sequence::create({FadeIn::create(0.01f), FadeOut::create(0.01f),
-                                                       FadeIn::create(0.01f), FadeOut::create(0.01f),
-                                                       Hide::create()}));
+                                                       FadeIn::create(0.01f), FadeOut::create(0.01f), Hide::create()}));
         }
         m_pPlayer->runAction(Sequence::create({FadeOut::create(0.2f), FadeIn::create(0.2f)}));
         m_nStreak = 0;
@@ -117,10 +116,9 @@ bool GameScene::onCollisionBegin(PhysicsContact& contact)
 void GameScene::removeNode(Node* node)
 {
     const float width = node->getContentSize().width;
-    node->runAction(Sequence::create({FadeOut::create(0.05f), CallFunc::create([node, width] {
-                                          node->setPosition(-width / 2, 0);
-                                      }),
-                                      CallFunc::create([this, node] { disablePhysics(node); }), Hide::create()}));
+    node->runAction(
+        Sequence::create({FadeOut::create(0.05f), CallFunc::create([node, width] { node->setPosition(-width / 2, 0); }),
+                          CallFunc::create([this, node] { disablePhysics(node); }), Hide::create()}));
 }
 
 void GameScene::receivedBox()
@@ -160,10 +158,10 @@ void GameScene::receivedBox()
         runAction(Sequence::create({DelayTime::create(d), ScaleTo::create(0.1f, 0.95f), ScaleTo::create(0.1f, 1.05f),
                                     ScaleTo::create(0.1f, 0.95f), ScaleTo::create(0.1f, 1.05f),
                                     ScaleTo::create(0.1f, 0.95f), ScaleTo::create(0.1f, 1.0f)}));
-        m_pPlayer->runAction(Sequence::create({DelayTime::create(d), ScaleTo::create(0.1f, 1.0f),
-                                               ScaleTo::create(0.1f, 0.2f), ScaleTo::create(0.1f, 1.0f),
-                                               FadeOut::create(0.2f), FadeIn::create(0.2f),
-                                               CallFunc::create([this] { setVincible(); })}));
+        m_pPlayer->runAction(
+            Sequence::create({DelayTime::create(d), ScaleTo::create(0.1f, 1.0f), ScaleTo::create(0.1f, 0.2f),
+                              ScaleTo::create(0.1f, 1.0f), FadeOut::create(0.2f), FadeIn::create(0.2f),
+                              CallFunc::create([this] { setVincible(); })}));
         break;
     }
     case 7: // two more cars at once
@@ -172,8 +170,7 @@ void GameScene::receivedBox()
         if (m_pHud)
             m_pHud->updateIntel("Attack");
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -188,10 +185,10 @@ void GameScene::updateMoney()
         bag->setPosition(m_pPlayer->getPosition());
         bag->setLocalZOrder(10);
         bag->setVisible(true);
-        bag->runAction(Sequence::create({FadeIn::create(0.1f),
-                                         MoveTo::create(0.2f, Vec2(bag->getPositionX(),
-                                                                   bag->getPositionY() + static_cast<float>(conf->lane))),
-                                         FadeOut::create(0.4f), Hide::create()}));
+        bag->runAction(Sequence::create(
+            {FadeIn::create(0.1f),
+             MoveTo::create(0.2f, Vec2(bag->getPositionX(), bag->getPositionY() + static_cast<float>(conf->lane))),
+             FadeOut::create(0.4f), Hide::create()}));
     }
     m_pPlayer->runAction(
         Sequence::create({ScaleTo::create(0.1f, 1.2f), ScaleTo::create(0.1f, 0.2f), ScaleTo::create(0.1f, 1.0f)}));

@@ -13,8 +13,8 @@
 #include "engine/ui/Menu.h"
 #include "game/hud/HUD.h"
 #include "game/run/ParticleScale.h"
-#include "game/street/StreetNumbers.h"
 #include "game/state/Conf.h"
+#include "game/street/StreetNumbers.h"
 
 using namespace engine;
 

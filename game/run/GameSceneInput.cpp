@@ -9,8 +9,8 @@
 #include "engine/ui/Focus.h"
 #include "engine/ui/Menu.h"
 #include "game/bridge/EasyTracker.h"
-#include "game/street/StreetNumbers.h"
 #include "game/state/Conf.h"
+#include "game/street/StreetNumbers.h"
 
 #include <algorithm>
 

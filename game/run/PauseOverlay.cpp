@@ -17,7 +17,8 @@ PauseOverlay PauseOverlay::build(Node* layer, const Size& visible, int z, Handle
     out.m_handlers = std::move(handlers);
 
     // "Resume" right, "Exit" left, in the bottom strip.
-    out.m_pResumeLabel = overlay::addHiddenLabel(layer, "Resume", conf->titleFont, 0.75f * hud, TextHAlignment::CENTER, z);
+    out.m_pResumeLabel =
+        overlay::addHiddenLabel(layer, "Resume", conf->titleFont, 0.75f * hud, TextHAlignment::CENTER, z);
     if (out.m_pResumeLabel) {
         const Size s = out.m_pResumeLabel->getContentSize();
         out.m_pResumeLabel->setPosition(0.95f * W - s.width, hud / 2 - s.height / 2);
@@ -52,9 +53,9 @@ void PauseOverlay::open(bool effectsOn, bool musicOn)
 
 void PauseOverlay::close()
 {
-    for (Node* piece : {static_cast<Node*>(m_pEffectsOn), static_cast<Node*>(m_pEffectsOff),
-                        static_cast<Node*>(m_pMusicOn), static_cast<Node*>(m_pMusicOff),
-                        static_cast<Node*>(m_pResumeLabel), static_cast<Node*>(m_pExitLabel)})
+    for (Node* piece :
+         {static_cast<Node*>(m_pEffectsOn), static_cast<Node*>(m_pEffectsOff), static_cast<Node*>(m_pMusicOn),
+          static_cast<Node*>(m_pMusicOff), static_cast<Node*>(m_pResumeLabel), static_cast<Node*>(m_pExitLabel)})
         setShown(piece, false);
 }
 

@@ -28,12 +28,9 @@ const std::string& rewardPicture(const RewardItem& reward)
 {
     Conf* conf = Conf::getInstance();
     switch (reward.type) {
-    case RewardItem::MotorOil:
-        return conf->oilCan;
-    case RewardItem::NewCar:
-        return conf->questBox;
-    default:
-        return conf->dollarBag;
+    case RewardItem::MotorOil: return conf->oilCan;
+    case RewardItem::NewCar: return conf->questBox;
+    default: return conf->dollarBag;
     }
 }
 
@@ -122,9 +119,9 @@ bool DailyGoodieScene::init()
     fitBoard();
 
     // 12. The explanation in a narrow column at the right edge.
-    if (auto text = Label::createWithTTF(
-            "Get your daily reward! The more often you get it the better your reward will be!", conf->titleFont,
-            0.3f * h, Size::ZERO, TextHAlignment::CENTER)) {
+    if (auto text =
+            Label::createWithTTF("Get your daily reward! The more often you get it the better your reward will be!",
+                                 conf->titleFont, 0.3f * h, Size::ZERO, TextHAlignment::CENTER)) {
         const float lineHeight = text->getContentSize().height;
         text->setPosition(W - h, H / 2 - lineHeight);
         text->setDimensions(h, H - lineHeight);
@@ -154,14 +151,14 @@ void DailyGoodieScene::initRewards()
         for (int i = 0; i < days; ++i)
             m_rewards.push_back({type, amount});
     };
-    add(RewardItem::Coins, 200, 6);    // days 1-6
-    add(RewardItem::MotorOil, 3, 1);   // day 7
-    add(RewardItem::Coins, 200, 6);    // days 8-13
-    add(RewardItem::Coins, 2000, 1);   // day 14
-    add(RewardItem::Coins, 250, 6);    // days 15-20
-    add(RewardItem::MotorOil, 5, 1);   // day 21
-    add(RewardItem::Coins, 300, 6);    // days 22-27
-    add(RewardItem::NewCar, 1, 1);     // day 28
+    add(RewardItem::Coins, 200, 6);  // days 1-6
+    add(RewardItem::MotorOil, 3, 1); // day 7
+    add(RewardItem::Coins, 200, 6);  // days 8-13
+    add(RewardItem::Coins, 2000, 1); // day 14
+    add(RewardItem::Coins, 250, 6);  // days 15-20
+    add(RewardItem::MotorOil, 5, 1); // day 21
+    add(RewardItem::Coins, 300, 6);  // days 22-27
+    add(RewardItem::NewCar, 1, 1);   // day 28
 }
 
 bool DailyGoodieScene::checkYesterdayTaken()
@@ -209,8 +206,8 @@ void DailyGoodieScene::DrawRectangle(bool collected)
         picture->setPosition(s / 2, s / 3);
         box->addChild(picture, 3);
     }
-    if (auto amount = Label::createWithTTF(amountText(reward), conf->titleFont, 0.3f * h, Size::ZERO,
-                                           TextHAlignment::CENTER)) {
+    if (auto amount =
+            Label::createWithTTF(amountText(reward), conf->titleFont, 0.3f * h, Size::ZERO, TextHAlignment::CENTER)) {
         const Size t = amount->getContentSize();
         amount->setPosition(s - t.width, 0.5f * t.height);
         box->addChild(amount, 3);
@@ -280,18 +277,13 @@ std::string DailyGoodieScene::GetGoodie()
         conf->goodieTaken = true;
         conf->setGoodies();
         switch (reward.type) {
-        case RewardItem::Coins:
-            text = "$" + std::to_string(reward.amount);
-            break;
+        case RewardItem::Coins: text = "$" + std::to_string(reward.amount); break;
         case RewardItem::MotorOil:
             text = std::to_string(reward.amount) + " cans of Motoroil";
             conf->shopItems.at(kMotorOilRow).count += static_cast<uint32_t>(reward.amount);
             break;
-        case RewardItem::NewCar:
-            text = "New Car: " + conf->cars.at(unlockNextCar()).name + " has been unlocked";
-            break;
-        default:
-            break;
+        case RewardItem::NewCar: text = "New Car: " + conf->cars.at(unlockNextCar()).name + " has been unlocked"; break;
+        default: break;
         }
     });
     if (reward.type == RewardItem::Coins && conf->effectsOn)

@@ -69,18 +69,10 @@ void ItemSelector::ShowPage()
 {
     EasyTracker::sendView("ItemSelector" + std::to_string(m_nPage));
     switch (m_nPage) {
-    case 0:
-        setPlayer();
-        break;
-    case 1:
-        setWorld();
-        break;
-    case 2:
-        setTraffic();
-        break;
-    default:
-        log(LogLevel::Warn, "IS no page %d", m_nPage);
-        break;
+    case 0: setPlayer(); break;
+    case 1: setWorld(); break;
+    case 2: setTraffic(); break;
+    default: log(LogLevel::Warn, "IS no page %d", m_nPage); break;
     }
     if (!m_pFocus)
         addFocus(nullptr); // no rows: "Exit" alone
@@ -110,7 +102,8 @@ std::vector<RefPtr<MenuItem>> ItemSelector::setItem(const std::vector<ShopItem>&
             normal = Sprite::create();
         if (!selected)
             selected = Sprite::create();
-        auto item = MenuItemSprite::create(normal, selected, [this, id](MenuItem* sender) { menuSelectCallback(sender, id); });
+        auto item =
+            MenuItemSprite::create(normal, selected, [this, id](MenuItem* sender) { menuSelectCallback(sender, id); });
 
         // 2. A dollar bag on a row not owned yet.
         if (item && row.count < row.maxCount) {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/input/EventListener.h"
 #include "engine/render/DrawNode.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
-#include "engine/input/EventListener.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Focus.h"
 #include "engine/ui/Menu.h"

@@ -13,10 +13,7 @@ Size visible() { return Director::getInstance().getVisibleSize(); }
 float hudUnit() { return static_cast<float>(Conf::getInstance()->hud); }
 } // namespace
 
-RefPtr<Sprite> picture(const std::string& frameName)
-{
-    return Sprite::createWithSpriteFrameName(frameName);
-}
+RefPtr<Sprite> picture(const std::string& frameName) { return Sprite::createWithSpriteFrameName(frameName); }
 
 void addBackdrop(Node* layer, const char* cityLogLine)
 {
@@ -68,8 +65,8 @@ Label* addPopupLabel(Node* layer)
     Conf* conf = Conf::getInstance();
     const Size vs = visible();
     const float h = hudUnit();
-    auto label = Label::createWithTTF("0", conf->titleFont, static_cast<float>(conf->hud / 3), Size::ZERO,
-                                      TextHAlignment::LEFT);
+    auto label =
+        Label::createWithTTF("0", conf->titleFont, static_cast<float>(conf->hud / 3), Size::ZERO, TextHAlignment::LEFT);
     if (!label)
         return nullptr;
     label->setAnchorPoint(Vec2::ZERO);

@@ -69,7 +69,8 @@ bool ShopScene::init()
         auto selected = shopframe::picture(pictures[k]);
         if (!normal || !selected)
             continue;
-        auto item = MenuItemSprite::create(normal, selected, [this, k](MenuItem* sender) { menuPageCallback(sender, k); });
+        auto item =
+            MenuItemSprite::create(normal, selected, [this, k](MenuItem* sender) { menuPageCallback(sender, k); });
         if (!item)
             continue;
         item->setPosition(m_visibleSize.width - (5 - k) * h, item->getContentSize().height / 2);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/render/Label.h"
 #include "engine/input/EventListener.h"
+#include "engine/render/Label.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Focus.h"
 #include "engine/ui/Menu.h"

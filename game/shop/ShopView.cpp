@@ -75,14 +75,10 @@ std::vector<ShopItem>& ShopView::listForPage(int page)
 {
     Conf* conf = Conf::getInstance();
     switch (page) {
-    case 0:
-        return conf->cars;
-    case 1:
-        return conf->shopItems;
-    case 2:
-        return conf->worlds;
-    default:
-        return conf->freeCoins;
+    case 0: return conf->cars;
+    case 1: return conf->shopItems;
+    case 2: return conf->worlds;
+    default: return conf->freeCoins;
     }
 }
 
@@ -99,8 +95,8 @@ void ShopView::showPage(int page)
     m_nPage = page;
 
     // 2. The coin balance at the top right.
-    if (auto coins = Label::createWithTTF(coinsText(), conf->titleFont, static_cast<float>(conf->hud / 4),
-                                          Size::ZERO, TextHAlignment::LEFT)) {
+    if (auto coins = Label::createWithTTF(coinsText(), conf->titleFont, static_cast<float>(conf->hud / 4), Size::ZERO,
+                                          TextHAlignment::LEFT)) {
         coins->setAnchorPoint(Vec2::ZERO);
         coins->setPosition(0.9f * W - coins->getContentSize().width, 0.8f * H);
         coins->setVisible(true);
@@ -162,7 +158,8 @@ std::vector<RefPtr<Node>> ShopView::preLoader(const std::vector<ShopItem>& list)
         }
 
         // 3, 4. Name and price in boxes as high as the picture.
-        const Size box(static_cast<float>(static_cast<int>(2 * h)), static_cast<float>(static_cast<int>(pictureSize.height)));
+        const Size box(static_cast<float>(static_cast<int>(2 * h)),
+                       static_cast<float>(static_cast<int>(pictureSize.height)));
         if (auto name = Label::createWithTTF(row.name, conf->titleFont, fontSize, box, TextHAlignment::LEFT,
                                              TextVAlignment::TOP)) {
             name->setPosition(pictureSize.width + h, 0);
@@ -367,8 +364,7 @@ void ShopView::freeCoins(std::vector<ShopItem>& list)
         EasyTracker::sendEvent("ShopView", "button_press", "go_to_store", 0);
         openURL(web::kRateStorePage);
         break;
-    default:
-        break;
+    default: break;
     }
 
     // The coins come only once.

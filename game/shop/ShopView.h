@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/input/EventListener.h"
 #include "engine/render/DrawNode.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
-#include "engine/input/EventListener.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/TableView.h"
 #include "game/state/ShopItem.h"
@@ -26,7 +26,8 @@ public:
     void buy(bool confirm);
     // Buys the selected row of `list` (its price then rises by `priceStep`);
     // `select` makes it the chosen car or world in the same store batch.
-    bool checkTransaction(std::vector<ShopItem>& list, uint32_t priceStep = 0, const std::function<void()>& select = {});
+    bool checkTransaction(std::vector<ShopItem>& list, uint32_t priceStep = 0,
+                          const std::function<void()>& select = {});
     void freeCoins(std::vector<ShopItem>& list);
     // Rebuilds the shop on the same page.
     void reset();
@@ -65,7 +66,7 @@ private:
     int m_nPage = 0;
     int m_nSelectedTag = 0;
     std::vector<engine::RefPtr<engine::Node>> m_pItemNodes; // kept alive while the view lives
-    int m_nNextItem = 0;     // cells made since the page was shown
+    int m_nNextItem = 0;                                    // cells made since the page was shown
     engine::Label* m_pCoinsLabel = nullptr;
     engine::Label* m_pTitleLabel = nullptr;
     engine::Label* m_pPopupLabel = nullptr;

@@ -44,8 +44,8 @@ void GameClock::setFixed(const LocalTime& t)
     int64_t y = months >= 0 ? months / 12 : (months - 11) / 12;
     unsigned m = static_cast<unsigned>(months - y * 12) + 1;
     int64_t days = daysFromCivil(y, m, 1) + (t.day - 1);
-    g_fixed.localEpoch = days * 86400 + static_cast<int64_t>(t.hour) * 3600 +
-                         static_cast<int64_t>(t.minute) * 60 + t.second;
+    g_fixed.localEpoch =
+        days * 86400 + static_cast<int64_t>(t.hour) * 3600 + static_cast<int64_t>(t.minute) * 60 + t.second;
     g_fixed.elapsedMs = 0;
     g_fixed.active = true;
 }
@@ -87,7 +87,7 @@ std::optional<GameClock::LocalTime> GameClock::parse(const std::string& text)
 {
     // Fixed layout: 'd' a digit, anything else that very character.
     static const std::string kDate = "dddd-dd-dd", kMinutes = "dddd-dd-ddTdd:dd", kSeconds = "dddd-dd-ddTdd:dd:dd";
-    const std::string* layout = text.size() == kDate.size()       ? &kDate
+    const std::string* layout = text.size() == kDate.size()      ? &kDate
                                 : text.size() == kMinutes.size() ? &kMinutes
                                 : text.size() == kSeconds.size() ? &kSeconds
                                                                  : nullptr;

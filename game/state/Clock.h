@@ -10,10 +10,10 @@
 class GameClock {
 public:
     struct LocalTime {
-        int year = 2024;  // full year
-        int month = 1;    // 1 to 12
-        int day = 1;      // 1 to 31
-        int hour = 0;     // 0 to 23
+        int year = 2024; // full year
+        int month = 1;   // 1 to 12
+        int day = 1;     // 1 to 31
+        int hour = 0;    // 0 to 23
         int minute = 0;
         int second = 0;
     };

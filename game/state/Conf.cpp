@@ -203,8 +203,8 @@ void Conf::moveMoney(int64_t coins, unsigned goods, const std::function<void()>&
     s.beginBatch();
     const int64_t sum = static_cast<int64_t>(cash) + coins;
     if (sum > kMaxCash)
-        engine::log(LogLevel::Warn, "Conf: %lld coins are above %d, keeping %d", static_cast<long long>(sum),
-                    kMaxCash, kMaxCash);
+        engine::log(LogLevel::Warn, "Conf: %lld coins are above %d, keeping %d", static_cast<long long>(sum), kMaxCash,
+                    kMaxCash);
     cash = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, kMaxCash));
     if (change)
         change();

@@ -2,8 +2,8 @@
 
 #include "game/state/ShopItem.h"
 
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <random>
@@ -93,10 +93,10 @@ public:
     std::string soundExt = ".mp3";
 
     // --- layout, set once at start by InitHD ------------------------------------
-    int32_t lane = 0;       // spacing of neighbouring lanes, design units
-    int32_t hud = 0;        // height of the HUD bar, design units
-    float scale = 0;        // content scale factor
-    float screenWidth = 0;  // visible width, design units
+    int32_t lane = 0;      // spacing of neighbouring lanes, design units
+    int32_t hud = 0;       // height of the HUD bar, design units
+    float scale = 0;       // content scale factor
+    float screenWidth = 0; // visible width, design units
     float hudFactor = 1.02f;
     int32_t zOrder = 10;
 

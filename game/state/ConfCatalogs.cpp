@@ -2,8 +2,8 @@
 
 namespace {
 
-ShopItem row(int32_t id, const char* picture, const char* shopPicture, const char* name, uint32_t price,
-             uint32_t count, uint32_t maxCount)
+ShopItem row(int32_t id, const char* picture, const char* shopPicture, const char* name, uint32_t price, uint32_t count,
+             uint32_t maxCount)
 {
     ShopItem item;
     item.id = id;

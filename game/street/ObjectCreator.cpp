@@ -112,8 +112,7 @@ bool ObjectCreator::init()
     return true;
 }
 
-Sprite* ObjectCreator::PrepareCar(int32_t picture, int32_t copy, int32_t kind, const std::string& name,
-                                  Node* parent)
+Sprite* ObjectCreator::PrepareCar(int32_t picture, int32_t copy, int32_t kind, const std::string& name, Node* parent)
 {
     RefPtr<Sprite> car = frameSprite(name);
     if (!car)
@@ -184,7 +183,8 @@ void ObjectCreator::preLoader(Node* parent)
             if (person) {
                 person->setTag(2);
                 person->setVisible(false);
-                attachCircle(person.get(), person->getContentSize().height / 2, Vec2(0, -street::kPersonBodyBelow * lane), 2);
+                attachCircle(person.get(), person->getContentSize().height / 2,
+                             Vec2(0, -street::kPersonBodyBelow * lane), 2);
                 if (parent)
                     parent->addChild(person.get());
             }
@@ -209,7 +209,8 @@ void ObjectCreator::preLoader(Node* parent)
         m_pBox->setTag(4);
         m_pBox->setVisible(false);
         const Size size = m_pBox->getContentSize();
-        const Size box(size.width - street::boxBodyInset(lane), static_cast<float>(street::objectBodyHeight(conf->lane)));
+        const Size box(size.width - street::boxBodyInset(lane),
+                       static_cast<float>(street::objectBodyHeight(conf->lane)));
         attachBox(m_pBox.get(), box, Vec2(0, -street::kBoxBodyBelow * lane), 4);
         if (parent)
             parent->addChild(m_pBox.get());
@@ -270,9 +271,8 @@ Sprite* ObjectCreator::createTraffic(float& t)
     if (!car)
         return nullptr;
     const Size size = car->getContentSize();
-    arm(car, Vec2(m_visibleSize.width + size.width / 2,
-                  conf->hudFactor * static_cast<float>(conf->hud) + static_cast<float>(lane * conf->lane) +
-                      size.height / 2));
+    arm(car, Vec2(m_visibleSize.width + size.width / 2, conf->hudFactor * static_cast<float>(conf->hud) +
+                                                            static_cast<float>(lane * conf->lane) + size.height / 2));
     car->setOpacity(255);
     car->setLocalZOrder(5 - lane);
     return car;
@@ -313,8 +313,8 @@ Sprite* ObjectCreator::createCharacter()
         person->runAction(RepeatForever::create(Animate::create(walk)));
     const uint32_t r = Conf::randomValueBetween(street::kPersonCrossing.lo, street::kPersonCrossing.hi);
     const float duration = m_nSpeed == 0 ? 0.f : street::personCrossingSeconds(r, conf->screenWidth, m_nSpeed);
-    person->runAction(Sequence::create({FadeIn::create(0.5f), MoveTo::create(duration, Vec2(-size.width, y)),
-                                        Hide::create()}));
+    person->runAction(
+        Sequence::create({FadeIn::create(0.5f), MoveTo::create(duration, Vec2(-size.width, y)), Hide::create()}));
     return person;
 }
 

@@ -74,10 +74,10 @@ private:
     void arm(engine::Sprite* node, const engine::Vec2& position);
 
     // Pools; empty slots where a picture was missing.
-    std::vector<engine::RefPtr<engine::Sprite>> m_cars;       // 36 traffic cars
-    std::vector<engine::RefPtr<engine::Sprite>> m_clouds;     // 4 crash clouds
-    std::vector<engine::RefPtr<engine::Sprite>> m_people;     // 8 people, two sets of four
-    std::vector<engine::RefPtr<engine::Animation>> m_walks;   // one walk per person
+    std::vector<engine::RefPtr<engine::Sprite>> m_cars;     // 36 traffic cars
+    std::vector<engine::RefPtr<engine::Sprite>> m_clouds;   // 4 crash clouds
+    std::vector<engine::RefPtr<engine::Sprite>> m_people;   // 8 people, two sets of four
+    std::vector<engine::RefPtr<engine::Animation>> m_walks; // one walk per person
     engine::RefPtr<engine::Sprite> m_pDollar;
     engine::RefPtr<engine::Sprite> m_pBox;
 

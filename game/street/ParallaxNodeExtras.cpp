@@ -3,8 +3,8 @@
 #include "engine/base/Log.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
-#include "game/street/ObjectCreator.h"
 #include "game/state/Conf.h"
+#include "game/street/ObjectCreator.h"
 
 #include <algorithm>
 
@@ -129,8 +129,8 @@ Color4F ParallaxNodeExtras::skyColour(int32_t hour, int32_t world)
     else if (world == 2)
         start = Color4F(1.0f, 0.1f, 0.1f, 0.1f);
     const Color4F end(1, 1, 1, 0.9f);
-    return Color4F(start.r + (end.r - start.r) * t, start.g + (end.g - start.g) * t,
-                   start.b + (end.b - start.b) * t, start.a + (end.a - start.a) * t);
+    return Color4F(start.r + (end.r - start.r) * t, start.g + (end.g - start.g) * t, start.b + (end.b - start.b) * t,
+                   start.a + (end.a - start.a) * t);
 }
 
 ParallaxNodeExtras::Sky ParallaxNodeExtras::addSky(Node* layer, ObjectCreator* factory)

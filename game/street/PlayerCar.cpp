@@ -25,8 +25,8 @@ RefPtr<Sprite> picture(const std::string& name)
 float PlayerCar::laneHeight(int k, float carHeight)
 {
     const Conf* conf = Conf::getInstance();
-    return conf->hudFactor * static_cast<float>(conf->hud) + 1.1f * static_cast<float>(k) * static_cast<float>(conf->lane) +
-           carHeight / 2;
+    return conf->hudFactor * static_cast<float>(conf->hud) +
+           1.1f * static_cast<float>(k) * static_cast<float>(conf->lane) + carHeight / 2;
 }
 
 PlayerCar PlayerCar::build(Node* parent, const char* prefix, float spinDegrees)
@@ -79,6 +79,7 @@ PlayerCar PlayerCar::build(Node* parent, const char* prefix, float spinDegrees)
     out.frontWheel = makeWheel(Vec2(static_cast<float>(places.frontX), static_cast<float>(places.frontY)));
 
     // Drive in to the resting place.
-    car->runAction(Sequence::create({MoveTo::create(0.1f, Vec2(-size.width / 2, y2)), MoveTo::create(1.1f, Vec2(size.width, y2))}));
+    car->runAction(Sequence::create(
+        {MoveTo::create(0.1f, Vec2(-size.width / 2, y2)), MoveTo::create(1.1f, Vec2(size.width, y2))}));
     return out;
 }

@@ -61,7 +61,7 @@ inline float boxCrossingSeconds(uint32_t bgspeed) { return static_cast<float>(bg
 // The player's car: a flat box at the wheels.
 constexpr float kPlayerBodyInset = 0.125f; // lanes narrower than the picture
 constexpr float kPlayerBodyHeight = 0.4f;
-constexpr float kPlayerBodyBelow = 0.3f;   // lanes below the picture's centre
+constexpr float kPlayerBodyBelow = 0.3f; // lanes below the picture's centre
 // Traffic: 1.5 lanes narrower, 1.5 lanes below the centre.
 constexpr float kTrafficBodyInset = 1.5f;
 constexpr float kTrafficBodyBelow = 1.5f;

@@ -18,13 +18,27 @@ constexpr const char* kSignedInKey = "GameServiceSignedIn";
 constexpr int kBusyTimeoutMs = 2000;
 
 const char* const kDescriptions[LocalGameService::kAchievementCount] = {
-    "10 coins in one run",         "50 coins in one run",          "100 coins in one run",
-    "500 coins in one run",        "1000 coins in one run",        "2000 coins in one run",
-    "5000 coins in one run",       "First pizza sold",             "5 pizzas in one run",
-    "10 pizzas in one run",        "25 pizzas in one run",         "50 pizzas in one run",
-    "100 pizzas or the 25 km destination", "200 pizzas in one run", "2 pizzas in a row",
-    "3 pizzas in a row",           "5 pizzas in a row",            "10 pizzas in a row",
-    "25 pizzas in a row",          "50 pizzas in a row",           "100 pizzas in a row",
+    "10 coins in one run",
+    "50 coins in one run",
+    "100 coins in one run",
+    "500 coins in one run",
+    "1000 coins in one run",
+    "2000 coins in one run",
+    "5000 coins in one run",
+    "First pizza sold",
+    "5 pizzas in one run",
+    "10 pizzas in one run",
+    "25 pizzas in one run",
+    "50 pizzas in one run",
+    "100 pizzas or the 25 km destination",
+    "200 pizzas in one run",
+    "2 pizzas in a row",
+    "3 pizzas in a row",
+    "5 pizzas in a row",
+    "10 pizzas in a row",
+    "25 pizzas in a row",
+    "50 pizzas in a row",
+    "100 pizzas in a row",
 };
 
 std::string localStamp()
@@ -89,10 +103,7 @@ bool LocalGameService::withDb(const char* what, const std::function<bool(sqlite3
     return ok;
 }
 
-bool LocalGameService::isSignedIn()
-{
-    return engine::SettingsStore::getInstance().getBoolForKey(kSignedInKey, false);
-}
+bool LocalGameService::isSignedIn() { return engine::SettingsStore::getInstance().getBoolForKey(kSignedInKey, false); }
 
 void LocalGameService::signIn()
 {
@@ -153,8 +164,8 @@ void LocalGameService::unlock(int32_t number)
         sqlite3_bind_text(s.stmt, 2, stamp.c_str(), -1, SQLITE_TRANSIENT);
         return sqlite3_step(s.stmt) == SQLITE_DONE;
     });
-    if (!stored && std::find(m_memoryAchievements.begin(), m_memoryAchievements.end(), number) ==
-                       m_memoryAchievements.end())
+    if (!stored &&
+        std::find(m_memoryAchievements.begin(), m_memoryAchievements.end(), number) == m_memoryAchievements.end())
         m_memoryAchievements.push_back(number);
 }
 

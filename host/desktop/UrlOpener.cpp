@@ -49,8 +49,7 @@ bool plausibleWebAddress(const std::string& url, size_t schemeLength)
 
 } // namespace
 
-UrlOpener::UrlOpener(bool openBrowser, std::string command)
-    : m_openBrowser(openBrowser), m_command(std::move(command))
+UrlOpener::UrlOpener(bool openBrowser, std::string command) : m_openBrowser(openBrowser), m_command(std::move(command))
 {
 }
 
@@ -116,8 +115,7 @@ bool UrlOpener::open(const std::string& url)
     // Some openers wait for the browser; reap them whenever they end.
     std::thread([pid] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return true;
 }

@@ -12,7 +12,10 @@ size_t printableSequence(std::string_view s)
     const unsigned char lead = byte(0);
     if (lead >= 0x20 && lead < 0x7f)
         return 1;
-    const size_t n = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+    const size_t n = lead >= 0xc2 && lead <= 0xdf   ? 2
+                     : lead >= 0xe0 && lead <= 0xef ? 3
+                     : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                    : 0;
     if (n == 0 || s.size() < n)
         return 0;
     for (size_t i = 1; i < n; ++i)

@@ -117,7 +117,7 @@ std::optional<Recording> parseRecording(std::string_view text, std::string& erro
                 return fail("bad key code");
             e.key = static_cast<int32_t>(key);
         } else if (kind == "down" || kind == "move" || kind == "up" || kind == "cancel") {
-            e.kind = kind == "down" ? RecordedEvent::Kind::Down
+            e.kind = kind == "down"   ? RecordedEvent::Kind::Down
                      : kind == "move" ? RecordedEvent::Kind::Move
                      : kind == "up"   ? RecordedEvent::Kind::Up
                                       : RecordedEvent::Kind::Cancel;

@@ -125,7 +125,7 @@ std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, std
             continue;
         }
         if (cmd == "tap" || cmd == "down" || cmd == "move" || cmd == "up") {
-            c.kind = cmd == "tap" ? ScriptCommand::Kind::Tap
+            c.kind = cmd == "tap"    ? ScriptCommand::Kind::Tap
                      : cmd == "down" ? ScriptCommand::Kind::Down
                      : cmd == "move" ? ScriptCommand::Kind::Move
                                      : ScriptCommand::Kind::Up;

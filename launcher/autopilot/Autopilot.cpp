@@ -13,9 +13,9 @@
 #include "game/menus/MainScreen.h"
 #include "game/menus/TutorialScene.h"
 #include "game/run/GameScene.h"
+#include "game/state/Conf.h"
 #include "game/street/ObjectCreator.h"
 #include "game/street/StreetNumbers.h"
-#include "game/state/Conf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,10 +69,7 @@ bool Autopilot::waited(uint64_t frame, int frames)
     return true;
 }
 
-void Autopilot::tap(Vec2 designPoint)
-{
-    Director::getInstance().getEventDispatcher().injectTap(designPoint);
-}
+void Autopilot::tap(Vec2 designPoint) { Director::getInstance().getEventDispatcher().injectTap(designPoint); }
 
 void Autopilot::tapNode(const Node* node)
 {
@@ -217,7 +214,10 @@ void Autopilot::finishRun(GameScene& run, uint64_t frame, bool left)
     r.revives = m_revives;
     r.frames = frame - m_runStart;
     m_results.push_back(r);
-    log("AP: run %d %s at %u m, %u coins, %d revive(s)", m_runsStarted, left ? "left" : r.won ? "won" : "lost",
+    log("AP: run %d %s at %u m, %u coins, %d revive(s)", m_runsStarted,
+        left    ? "left"
+        : r.won ? "won"
+                : "lost",
         r.distance, r.coins, r.revives);
     if (onRunEnded)
         onRunEnded(r);
@@ -341,7 +341,8 @@ void Autopilot::readStreet(GameScene& run, uint64_t frame, Street& s)
 
     const auto& cars = factory->getCars();
     // Seconds, the fastest crossing the factory deals.
-    const float crossing = street::trafficCrossingSeconds(street::kFastestTraffic, conf->screenWidth, factory->getSpeed());
+    const float crossing =
+        street::trafficCrossingSeconds(street::kFastestTraffic, conf->screenWidth, factory->getSpeed());
     float widest = 0;
     for (size_t i = 0; i < cars.size() && i < kCarSlots; ++i) {
         Sprite* car = cars[i].get();

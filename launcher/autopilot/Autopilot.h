@@ -21,18 +21,18 @@ struct RunResult {
     uint32_t distance = 0; // metres
     uint32_t coins = 0;    // coins of the run as paid out (already doubled)
     uint32_t pizzas = 0;
-    uint32_t lives = 0;    // lives left (more than 0 only after a win)
+    uint32_t lives = 0; // lives left (more than 0 only after a win)
     bool won = false;
-    bool left = false;     // left through the pause overlay: no result panel, no coins paid out
-    int revives = 0;       // cans of motor oil spent on the way
-    uint64_t frames = 0;   // frames from the run's first frame to the panel
+    bool left = false;   // left through the pause overlay: no result panel, no coins paid out
+    int revives = 0;     // cans of motor oil spent on the way
+    uint64_t frames = 0; // frames from the run's first frame to the panel
 };
 
 struct AutopilotOptions {
-    int panelFrames = 90; // frames the result panel stays before "Exit"
-    int menuFrames = 30;  // frames a menu or question stays before the bot answers
-    bool steering = true; // false: only screens and questions (a baseline for the distances)
-    int stopAfterRuns = 0; // > 0: ask the program to end once this many runs have ended
+    int panelFrames = 90;          // frames the result panel stays before "Exit"
+    int menuFrames = 30;           // frames a menu or question stays before the bot answers
+    bool steering = true;          // false: only screens and questions (a baseline for the distances)
+    int stopAfterRuns = 0;         // > 0: ask the program to end once this many runs have ended
     uint32_t leaveAfterMetres = 0; // > 0: leave each run at this distance through the pause overlay
     PlannerTuning tuning;
 };

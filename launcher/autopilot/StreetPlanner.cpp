@@ -186,7 +186,8 @@ void StreetPlanner::findBoxes()
         auto& sum = m_blocked[static_cast<size_t>(l)];
         sum.assign(static_cast<size_t>(span) + 1, 0);
         for (int f = 0; f < span; ++f)
-            sum[static_cast<size_t>(f) + 1] = sum[static_cast<size_t>(f)] + level[static_cast<size_t>(l)][static_cast<size_t>(f)];
+            sum[static_cast<size_t>(f) + 1] =
+                sum[static_cast<size_t>(f)] + level[static_cast<size_t>(l)][static_cast<size_t>(f)];
     }
     auto clear = [&](int lane, int from, int to) {
         const auto& sum = m_blocked[static_cast<size_t>(lane - 1)];
@@ -282,7 +283,8 @@ Decision StreetPlanner::decide(const Street& street)
     // (at the earliest from the next step).
     const int rested = std::min(std::max(stepsFor(m_slidesEnd), 1), m_steps);
     Decision best{0, lane,
-                  score(slides, 0, stepTime(rested), m_active) + m_worth[static_cast<size_t>(rested)][static_cast<size_t>(lane - 1)]};
+                  score(slides, 0, stepTime(rested), m_active) +
+                      m_worth[static_cast<size_t>(rested)][static_cast<size_t>(lane - 1)]};
 
     // Changing now: taps stack on what is under way.
     const int landed = std::min(stepsFor(std::max(m_slidesEnd, change)), m_steps);
@@ -291,7 +293,8 @@ Decision StreetPlanner::decide(const Street& street)
             continue;
         Path p = slides;
         p.add(0, change, static_cast<float>(target - lane) * street.laneStep);
-        const float v = score(p, 0, stepTime(landed), m_active) - m_tuning.tap * static_cast<float>(std::abs(target - lane)) +
+        const float v = score(p, 0, stepTime(landed), m_active) -
+                        m_tuning.tap * static_cast<float>(std::abs(target - lane)) +
                         m_worth[static_cast<size_t>(landed)][static_cast<size_t>(target - 1)];
         // Only a clear gain is worth moving for now rather than later.
         if (v > best.value + 1e-3f)

@@ -31,9 +31,9 @@ struct Slide {
 struct Street {
     float carX = 0, carY = 0; // centre of the player's body now
     float carHalfW = 0, carHalfH = 0;
-    float laneStep = 0;       // y between neighbouring lanes
-    int lane = 2;             // lane the car is at or heading for, 1 (nearest) .. 4
-    float changeFrames = 6;   // frames a new lane change takes
+    float laneStep = 0;     // y between neighbouring lanes
+    int lane = 2;           // lane the car is at or heading for, 1 (nearest) .. 4
+    float changeFrames = 6; // frames a new lane change takes
     std::vector<Slide> slides;
     int harmlessFrames = 0;   // from now, frames in which touching traffic costs no life
     bool trafficPays = false; // attack mode: a wrecked car pays coins
@@ -42,23 +42,23 @@ struct Street {
 };
 
 struct PlannerTuning {
-    int horizon = 140;         // frames looked ahead: every car that can arrive in them is on screen
-    int step = 3;              // frames between the plan's later decisions (the first is this frame)
-    float crash = 1000;        // a lost life, weighted up the sooner it comes
-    float customer = 25;       // a pizza sold
-    float box = 40;            // a surprise box
-    float wreck = 8;           // a car wrecked in attack mode
-    float tap = 0.5f;          // per lane changed, so the car does not fidget
-    float boxedIn = 12;        // per frame in a lane with no way out, once unseen traffic can come:
-                               // about the chance of a new car there times a crash
-    float marginX = 1;         // extra width of traffic, units
-    float marginY = 0.5f;      // extra height of traffic, units
+    int horizon = 140;    // frames looked ahead: every car that can arrive in them is on screen
+    int step = 3;         // frames between the plan's later decisions (the first is this frame)
+    float crash = 1000;   // a lost life, weighted up the sooner it comes
+    float customer = 25;  // a pizza sold
+    float box = 40;       // a surprise box
+    float wreck = 8;      // a car wrecked in attack mode
+    float tap = 0.5f;     // per lane changed, so the car does not fidget
+    float boxedIn = 12;   // per frame in a lane with no way out, once unseen traffic can come:
+                          // about the chance of a new car there times a crash
+    float marginX = 1;    // extra width of traffic, units
+    float marginY = 0.5f; // extra height of traffic, units
 };
 
 struct Decision {
-    int taps = 0;     // +n: n taps on the left half (farther), -n: on the right half (nearer)
-    int target = 2;   // the lane planned for
-    float value = 0;  // the plan's worth (negative around 1000 and below: a crash ahead)
+    int taps = 0;    // +n: n taps on the left half (farther), -n: on the right half (nearer)
+    int target = 2;  // the lane planned for
+    float value = 0; // the plan's worth (negative around 1000 and below: a crash ahead)
 };
 
 class StreetPlanner {
@@ -127,7 +127,7 @@ private:
     const Street* m_street = nullptr;
     int m_step = 1;
     int m_steps = 0;
-    float m_change = 1; // frames a lane change takes
+    float m_change = 1;   // frames a lane change takes
     float m_restBase = 0; // where the car's body rests once the slides are done
     float m_slidesEnd = 0;
     std::vector<Window> m_windows;

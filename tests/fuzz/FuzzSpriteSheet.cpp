@@ -59,8 +59,8 @@ const Setup& setup()
             std::error_code ignored;
             std::filesystem::remove_all(toRemove, ignored);
         });
-        SDL_Surface* blank = SDL_CreateRGBSurfaceWithFormat(0, kPictureWidth, kPictureHeight, 32,
-                                                            SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* blank =
+            SDL_CreateRGBSurfaceWithFormat(0, kPictureWidth, kPictureHeight, 32, SDL_PIXELFORMAT_ARGB8888);
         for (const char* name : kPictures)
             IMG_SavePNG(blank, (out.folder + "/" + name).c_str());
         SDL_FreeSurface(blank);
@@ -108,8 +108,7 @@ void checkFrame(const std::string& name, const SpriteFrame& f)
     const Texture* t = f.getTexture();
     if (!t)
         fail("frame " + name + " has no picture");
-    if (!finite(r.origin) || !finite(r.size) || !finite(f.getOffsetInPixels()) ||
-        !finite(f.getOriginalSizeInPixels()))
+    if (!finite(r.origin) || !finite(r.size) || !finite(f.getOffsetInPixels()) || !finite(f.getOriginalSizeInPixels()))
         fail("frame " + name + " has a value that is not finite");
     if (!(r.size.width > 0) || !(r.size.height > 0) || !(f.getOriginalSizeInPixels().width > 0) ||
         !(f.getOriginalSizeInPixels().height > 0))

@@ -113,7 +113,7 @@ void writeDatabase(const std::string& path, const Database& db)
                         "; PRAGMA application_id=" + std::to_string(db.appId) + "; PRAGMA user_version=1;";
     sqlite3_exec(h, setup.c_str(), nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
-    const char* insert = db.shape == 2 ? "INSERT OR REPLACE INTO settings(key, value) VALUES(?1, ?3)"
+    const char* insert = db.shape == 2   ? "INSERT OR REPLACE INTO settings(key, value) VALUES(?1, ?3)"
                          : db.shape == 4 ? "INSERT INTO other(key, kind, value) VALUES(?1, ?2, ?3)"
                                          : "INSERT OR REPLACE INTO settings(key, kind, value) VALUES(?1, ?2, ?3)";
     if (sqlite3_prepare_v2(h, insert, -1, &st, nullptr) == SQLITE_OK) {

@@ -74,31 +74,52 @@ TEST_P(Refusals, EndFastNonZeroWithAMessageAndLeaveTheDataFolderAlone)
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Refusals,
     testing::Values(
-        Refusal{"FramesBeyondAnyLong", {}, {"--frames", "99999999999999999999"}, "--frames: Value 99999999999999999999 not in range"},
+        Refusal{"FramesBeyondAnyLong",
+                {},
+                {"--frames", "99999999999999999999"},
+                "--frames: Value 99999999999999999999 not in range"},
         Refusal{"FramesEmpty", {}, {"--frames", ""}, "--frames: wants a value"},
         Refusal{"WindowAbove8K", {}, {"--window", "16384x16384"}, "--window: 16384x16384 is not WIDTHxHEIGHT"},
         Refusal{"DataDirEmpty", {}, {"--data-dir", ""}, "--data-dir: wants a value", false},
         Refusal{"ClockImpossible", {}, {"--clock", "2026-02-30T10:00"}, "--clock: 2026-02-30T10:00 is not a time"},
         Refusal{"ScriptIsAFolder", {}, {"--script", "{dir}/folder"}, "folder: it is not a file"},
         Refusal{"ScriptIsADevice", {}, {"--script", "/dev/zero"}, "/dev/zero: it is not a file"},
-        Refusal{"ScriptTooLarge", {{"huge.txt", std::string(2 << 20, '#')}}, {"--script", "{dir}/huge.txt"},
+        Refusal{"ScriptTooLarge",
+                {{"huge.txt", std::string(2 << 20, '#')}},
+                {"--script", "{dir}/huge.txt"},
                 "huge.txt: it is larger than the limit of 1048576 bytes"},
-        Refusal{"ScreenshotIntoAMissingFolder", {{"shot.txt", "wait 5\nscreenshot {dir}/missing/a.png\n"}},
-                {"--script", "{dir}/shot.txt"}, "/missing/a.png: its folder does not exist"},
-        Refusal{"ScreenshotOntoAFolder", {{"shot.txt", "wait 5\nscreenshot {dir}/folder\n"}},
-                {"--script", "{dir}/shot.txt"}, "/folder: it is a folder"},
+        Refusal{"ScreenshotIntoAMissingFolder",
+                {{"shot.txt", "wait 5\nscreenshot {dir}/missing/a.png\n"}},
+                {"--script", "{dir}/shot.txt"},
+                "/missing/a.png: its folder does not exist"},
+        Refusal{"ScreenshotOntoAFolder",
+                {{"shot.txt", "wait 5\nscreenshot {dir}/folder\n"}},
+                {"--script", "{dir}/shot.txt"},
+                "/folder: it is a folder"},
         Refusal{"RecordIntoAMissingFolder", {}, {"--record", "{dir}/missing/x.rec"}, "cannot write the recording"},
-        Refusal{"DumpIntoAMissingFolder", {}, {"--dump-state", "{dir}/missing/s.json"},
+        Refusal{"DumpIntoAMissingFolder",
+                {},
+                {"--dump-state", "{dir}/missing/s.json"},
                 "/missing/s.json: its folder does not exist"},
-        Refusal{"RecordingWindowAbove8K", {{"big.rec", recordingWithWindow("16384x16384")}},
-                {"--replay", "{dir}/big.rec"}, "big.rec: line 3: bad window size"},
-        Refusal{"RecordingWindowOfOnePixel", {{"tiny.rec", recordingWithWindow("1x1")}},
-                {"--replay", "{dir}/tiny.rec"}, "tiny.rec: line 3: bad window size"},
-        Refusal{"RecordOverTheReplayByAnotherName", {{"x.rec", recordingWithWindow("800x480")}},
-                {"--replay", "{dir}/x.rec", "--record", "{dir}/folder/../x.rec"}, "name the same file"},
-        Refusal{"RecordAndDumpIntoOneFile", {}, {"--record", "{dir}/out", "--dump-state", "{dir}/folder/../out"},
+        Refusal{"RecordingWindowAbove8K",
+                {{"big.rec", recordingWithWindow("16384x16384")}},
+                {"--replay", "{dir}/big.rec"},
+                "big.rec: line 3: bad window size"},
+        Refusal{"RecordingWindowOfOnePixel",
+                {{"tiny.rec", recordingWithWindow("1x1")}},
+                {"--replay", "{dir}/tiny.rec"},
+                "tiny.rec: line 3: bad window size"},
+        Refusal{"RecordOverTheReplayByAnotherName",
+                {{"x.rec", recordingWithWindow("800x480")}},
+                {"--replay", "{dir}/x.rec", "--record", "{dir}/folder/../x.rec"},
+                "name the same file"},
+        Refusal{"RecordAndDumpIntoOneFile",
+                {},
+                {"--record", "{dir}/out", "--dump-state", "{dir}/folder/../out"},
                 "--record and --dump-state name the same file"},
-        Refusal{"DumpOverTheScript", {{"s.txt", "wait 5\n"}}, {"--script", "{dir}/s.txt", "--dump-state", "{dir}/./s.txt"},
+        Refusal{"DumpOverTheScript",
+                {{"s.txt", "wait 5\n"}},
+                {"--script", "{dir}/s.txt", "--dump-state", "{dir}/./s.txt"},
                 "name the same file"}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
@@ -146,12 +167,13 @@ TEST(CommandLine, ARecordingKilledAfter600FramesHoldsTheEventsUntilThen)
     TempFolder dir;
     const std::string rec = dir / "run.rec";
     LaunchSpec spec;
-    spec.args = {"--autoplay", "--frames", "1000000", "--clock", "2026-03-01T10:00",
+    spec.args = {"--autoplay", "--frames",   "1000000",  "--clock", "2026-03-01T10:00",
                  "--data-dir", dir / "data", "--record", rec};
     LauncherProcess game(spec);
     // Wait until an event of frame 600 or later is on disk, then kill.
     uint64_t seen = 0;
-    for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until && !game.hasEnded();) {
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < until && !game.hasEnded();) {
         std::string error;
         if (auto r = parseRecording(settingsfile::readBytes(rec), error); r && !r->events.empty())
             seen = r->events.back().frame;

@@ -105,7 +105,7 @@ TEST_F(GamepadTest, APluggedInControllerStartsTheGameAndSteers)
     stick(30000); // down past half way: one lane nearer
     stick(12000); // still held
     EXPECT_EQ(buttons, (std::vector<std::string>{"+" + down}));
-    stick(2000); // let go
+    stick(2000);  // let go
     stick(-3000); // a resting stick's drift sends nothing
     stick(30000); // and again
     stick(0);

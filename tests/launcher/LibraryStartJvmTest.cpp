@@ -148,7 +148,8 @@ protected:
         m_activity = m_env->FindClass("org/dravello/launchtest/ActivityLifecycle");
         ASSERT_NE(m_activity, nullptr);
         const JNINativeMethod natives[] = {
-            {const_cast<char*>("nativeRunMain"), const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;[Ljava/lang/String;)I"),
+            {const_cast<char*>("nativeRunMain"),
+             const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;[Ljava/lang/String;)I"),
              reinterpret_cast<void*>(&nativeRunMain)},
             {const_cast<char*>("nativePause"), const_cast<char*>("()V"), reinterpret_cast<void*>(&nativePause)},
             {const_cast<char*>("nativeResume"), const_cast<char*>("()V"), reinterpret_cast<void*>(&nativeResume)},
@@ -263,11 +264,12 @@ TEST_F(LibraryStartTest, JavaStartsTheGameWhichPausesItsLoopAndItsRunAwayAndStop
         m_env->SetObjectArrayElement(args, i, s);
         m_env->DeleteLocalRef(s);
     }
-    m_env->CallStaticVoidMethod(m_activity,
-                                m_env->GetStaticMethodID(m_activity, "start", "(Ljava/lang/String;[Ljava/lang/String;)V"),
-                                library, args);
+    m_env->CallStaticVoidMethod(
+        m_activity, m_env->GetStaticMethodID(m_activity, "start", "(Ljava/lang/String;[Ljava/lang/String;)V"), library,
+        args);
     checked();
-    ASSERT_TRUE(waitUntil([this] { return viewSent("MainScreen"); }, 60s)) << "no sendView(\"MainScreen\") reached Java";
+    ASSERT_TRUE(waitUntil([this] { return viewSent("MainScreen"); }, 60s))
+        << "no sendView(\"MainScreen\") reached Java";
     const uint64_t shown = engine::framesDrawn();
     EXPECT_TRUE(waitUntil([shown] { return engine::framesDrawn() > shown + 10; }, 10s)) << "the game draws";
 
@@ -305,8 +307,8 @@ TEST_F(LibraryStartTest, JavaStartsTheGameWhichPausesItsLoopAndItsRunAwayAndStop
     EXPECT_TRUE(logged("ad: GameScene"));
 
     callActivity("onDestroy");
-    jboolean ended = m_env->CallStaticBooleanMethod(m_activity, m_env->GetStaticMethodID(m_activity, "join", "(J)Z"),
-                                                    jlong{20000});
+    jboolean ended =
+        m_env->CallStaticBooleanMethod(m_activity, m_env->GetStaticMethodID(m_activity, "join", "(J)Z"), jlong{20000});
     checked();
     ASSERT_TRUE(ended) << "SDL_main did not return after the terminating event";
     EXPECT_EQ(m_env->GetStaticIntField(m_activity, m_env->GetStaticFieldID(m_activity, "status", "I")), 0);

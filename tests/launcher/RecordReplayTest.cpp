@@ -87,8 +87,8 @@ TEST_F(RecordReplayTest, ADamagedRecordingIsRefusedWithAReason)
         std::ofstream out(dir / "bad.rec");
         out << "dravello-recording 1\nclock 2026-05-01T18:30\nwindow 1280x720\n12 jump 1 2 3\n";
     }
-    EXPECT_EQ(runLauncher({"--headless", "--data-dir", (dir / "first").string(), "--replay", (dir / "bad.rec").string()}),
-              2);
+    EXPECT_EQ(
+        runLauncher({"--headless", "--data-dir", (dir / "first").string(), "--replay", (dir / "bad.rec").string()}), 2);
 }
 
 // A key is recorded as the key the game got, never as a tap: W is Up.

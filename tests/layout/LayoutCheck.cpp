@@ -40,10 +40,7 @@ Rect worldRect(const Node& node, const Rect& local)
     return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
-Rect contentRect(const Node& node)
-{
-    return worldRect(node, Rect(Vec2::ZERO, node.getContentSize()));
-}
+Rect contentRect(const Node& node) { return worldRect(node, Rect(Vec2::ZERO, node.getContentSize())); }
 
 std::optional<Rect> intersection(const Rect& a, const Rect& b)
 {
@@ -145,8 +142,8 @@ private:
             m_seen.buttons.push_back({"button at " + rectText(contentRect(node)), contentRect(node), order});
         if (std::find(m_rules.buttons.begin(), m_rules.buttons.end(), &node) != m_rules.buttons.end()) {
             const auto* label = dynamic_cast<const Label*>(&node);
-            m_seen.buttons.push_back(
-                {label ? labelName(*label) : "picture button at " + rectText(contentRect(node)), contentRect(node), order});
+            m_seen.buttons.push_back({label ? labelName(*label) : "picture button at " + rectText(contentRect(node)),
+                                      contentRect(node), order});
         }
     }
 
@@ -292,8 +289,8 @@ std::vector<Fault> check(const Node& root, Size screen, const Rules& rules)
         for (size_t j = i + 1; j < seen.texts.size(); ++j) {
             const Seen::Text &a = seen.texts[i], &b = seen.texts[j];
             if (std::optional<Rect> both = intersection(a.bounds, b.bounds); both && !allowed(*a.label, *b.label))
-                faults.push_back({labelName(*a.label) + " overlaps " + labelName(*b.label) + " at " + rectText(*both),
-                                  *both});
+                faults.push_back(
+                    {labelName(*a.label) + " overlaps " + labelName(*b.label) + " at " + rectText(*both), *both});
         }
     return faults;
 }
@@ -315,8 +312,11 @@ void frameRect(SDL_Surface* s, SDL_Rect r, int width, Uint32 colour)
 } // namespace
 
 ContactSheet::ContactSheet(Size screen, int columns, int thumbWidth, std::string fontFile)
-    : m_screen(screen), m_columns(std::max(1, columns)), m_thumbW(thumbWidth),
-      m_thumbH(std::max(1, static_cast<int>(thumbWidth * screen.height / screen.width))), m_fontFile(std::move(fontFile))
+    : m_screen(screen),
+      m_columns(std::max(1, columns)),
+      m_thumbW(thumbWidth),
+      m_thumbH(std::max(1, static_cast<int>(thumbWidth * screen.height / screen.width))),
+      m_fontFile(std::move(fontFile))
 {
 }
 
@@ -355,9 +355,8 @@ bool ContactSheet::save(const std::string& path) const
     const int columns = std::min(m_columns, std::max(1, n));
     const int rows = (n + columns - 1) / columns;
     const int tileW = m_thumbW + 2 * kBorder, tileH = m_thumbH + 2 * kBorder + kCaption;
-    SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(0, kGap + columns * (tileW + kGap),
-                                                        kGap + std::max(1, rows) * (tileH + kGap), 32,
-                                                        SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(
+        0, kGap + columns * (tileW + kGap), kGap + std::max(1, rows) * (tileH + kGap), 32, SDL_PIXELFORMAT_ARGB8888);
     if (!sheet)
         return false;
     SDL_FillRect(sheet, nullptr, SDL_MapRGB(sheet->format, 24, 24, 28));

@@ -264,10 +264,10 @@ TEST_P(LayoutCheck, EverySceneFitsTheScreen)
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LayoutCheck,
                          ::testing::Values(Shape{1024, 768, "4:3"}, Shape{480, 320, "3:2"}, Shape{2160, 1440, "3:2"},
-                                           Shape{800, 480, "5:3"}, Shape{1280, 800, "16:10"},
-                                           Shape{1280, 720, "16:9"}, Shape{1920, 1080, "16:9"},
-                                           Shape{2160, 1080, "18:9"}, Shape{2340, 1080, "19.5:9"},
-                                           Shape{2400, 1080, "20:9"}, Shape{2560, 1080, "21:9"}),
+                                           Shape{800, 480, "5:3"}, Shape{1280, 800, "16:10"}, Shape{1280, 720, "16:9"},
+                                           Shape{1920, 1080, "16:9"}, Shape{2160, 1080, "18:9"},
+                                           Shape{2340, 1080, "19.5:9"}, Shape{2400, 1080, "20:9"},
+                                           Shape{2560, 1080, "21:9"}),
                          [](const ::testing::TestParamInfo<Shape>& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

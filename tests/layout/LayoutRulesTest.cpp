@@ -65,7 +65,8 @@ protected:
     }
     static bool has(const std::vector<std::string>& found, const std::string& part)
     {
-        return std::any_of(found.begin(), found.end(), [&](const std::string& f) { return f.find(part) != std::string::npos; });
+        return std::any_of(found.begin(), found.end(),
+                           [&](const std::string& f) { return f.find(part) != std::string::npos; });
     }
 
     RefPtr<Scene> scene;

@@ -44,12 +44,29 @@ constexpr size_t kMaxSceneDepth = 5;
 
 // The values of a fresh installation, as a missing key reads.
 const std::map<std::string, int> kIntegerDefaults = {
-    {"Cash", 0},           {"HighScore", 0},      {"GoodieNr", 0},       {"GoodieDate", 0},
-    {"GoodieMonth", 0},    {"ShopItem1Price", 3000}, {"ShopItem2Price", 3000}, {"ShopItem3Price", 3000},
-    {"ShopItem1count", 3}, {"ShopItem2count", 0}, {"ShopItem3count", 0}, {"ShopItem4count", 2},
-    {"Car1", 0},           {"Car2", 0},           {"Car3", 0},           {"World1", 0},
-    {"World2", 0},         {"FreeCoin0", 0},      {"FreeCoin1", 0},      {"FreeCoin2", 0},
-    {"WorldIt", 0},        {"PlayerCar", 0},      {"CarSet", 0},
+    {"Cash", 0},
+    {"HighScore", 0},
+    {"GoodieNr", 0},
+    {"GoodieDate", 0},
+    {"GoodieMonth", 0},
+    {"ShopItem1Price", 3000},
+    {"ShopItem2Price", 3000},
+    {"ShopItem3Price", 3000},
+    {"ShopItem1count", 3},
+    {"ShopItem2count", 0},
+    {"ShopItem3count", 0},
+    {"ShopItem4count", 2},
+    {"Car1", 0},
+    {"Car2", 0},
+    {"Car3", 0},
+    {"World1", 0},
+    {"World2", 0},
+    {"FreeCoin0", 0},
+    {"FreeCoin1", 0},
+    {"FreeCoin2", 0},
+    {"WorldIt", 0},
+    {"PlayerCar", 0},
+    {"CarSet", 0},
 };
 
 // The settings file as it is on disk, through a read-only connection of its
@@ -60,9 +77,9 @@ public:
     // kind (1 bool, 2 integer, 3 text) and value of every row; false when unreadable.
     bool read(const std::string& path, std::map<std::string, std::pair<int, std::string>>& rows)
     {
-        if (!m_db && (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-                      sqlite3_prepare_v2(m_db, "SELECT key, kind, value FROM settings", -1, &m_rows, nullptr) !=
-                          SQLITE_OK)) {
+        if (!m_db &&
+            (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+             sqlite3_prepare_v2(m_db, "SELECT key, kind, value FROM settings", -1, &m_rows, nullptr) != SQLITE_OK)) {
             close();
             return false;
         }
@@ -177,8 +194,8 @@ private:
             m_events["results"] += !runBefore.result && runAfter.result;
             m_events["paused frames"] += runAfter.run->isPaused();
             // The flag stays up under the pause overlay and after a "no".
-            m_events["revive questions"] += runAfter.run->isReviveScreenShown() && !runAfter.run->isPaused() &&
-                                            !runAfter.run->isResultShown();
+            m_events["revive questions"] +=
+                runAfter.run->isReviveScreenShown() && !runAfter.run->isPaused() && !runAfter.run->isResultShown();
         }
         m_events["rewards"] += after.goodieNr != before.goodieNr;
         for (size_t i = m_countedLog; i < logLines().size(); ++i)
@@ -289,17 +306,18 @@ void MonkeyTest::act()
         }
         return;
     }
-    static const KeyCode kKeys[] = {kKeyBack, kKeyMenu, SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT,
-                                    SDLK_SPACE, SDLK_RETURN, 'p', 'w', 's'};
+    static const KeyCode kKeys[] = {kKeyBack,   kKeyMenu,    SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT,
+                                    SDLK_SPACE, SDLK_RETURN, 'p',     'w',       's'};
     // While driving the monkey mostly steers (any key and the pause button
     // stop the run); elsewhere it mostly looks for buttons.
     const GameScene* run = runningRun();
-    const bool driving = run && !run->isPaused() && !run->isResultShown() && !run->isReviveScreenShown() &&
-                         !run->isGameOver();
+    const bool driving =
+        run && !run->isPaused() && !run->isResultShown() && !run->isReviveScreenShown() && !run->isGameOver();
     // The revive question mostly gets a yes, so that runs go on to the
     // boxes and customers further down the street.
     if (run && run->isReviveScreenShown() && !run->isPaused() && pick(100) < 3) {
-        Node* answer = pick(6) || m_staysOnTheRoad ? static_cast<Node*>(run->getYes()) : static_cast<Node*>(run->getNo());
+        Node* answer =
+            pick(6) || m_staysOnTheRoad ? static_cast<Node*>(run->getYes()) : static_cast<Node*>(run->getNo());
         if (answer && answer->isVisibleInTree()) {
             const Size s = answer->getContentSize();
             const Vec2 p = answer->convertToWorldSpace({s.width / 2, s.height / 2});
@@ -309,8 +327,13 @@ void MonkeyTest::act()
         }
     }
     const bool steerOnly = driving && m_staysOnTheRoad;
-    const uint32_t buttons = steerOnly ? 0 : driving ? 1 : 30, taps = buttons + 40,
-                   drags = taps + (driving ? 4 : 10), keys = drags + (steerOnly ? 0 : driving ? 1 : 3);
+    const uint32_t buttons = steerOnly ? 0
+                             : driving ? 1
+                                       : 30,
+                   taps = buttons + 40, drags = taps + (driving ? 4 : 10),
+                   keys = drags + (steerOnly ? 0
+                                   : driving ? 1
+                                             : 3);
     const uint32_t r = pick(1000);
     if (r < buttons) {
         tapSomethingTappable();
@@ -393,8 +416,7 @@ void MonkeyTest::checkCoins(const Wallet& before, const Wallet& after, const Run
     }
     if (runBefore.run && runBefore.run == runAfter.run && !runBefore.result && runAfter.result)
         expected += runAfter.coins;
-    ASSERT_EQ(delta, expected) << "coins changed by " << delta << " after " << m_lastAction << " in "
-                               << sceneKind();
+    ASSERT_EQ(delta, expected) << "coins changed by " << delta << " after " << m_lastAction << " in " << sceneKind();
 }
 
 // Every setter stores at once, so after any frame the file on disk holds
@@ -442,8 +464,8 @@ void MonkeyTest::checkStoreMatchesMemory()
         {"CarSet", c->carSet},
     };
     for (const auto& [key, value] : ints)
-        ASSERT_EQ(integer(key), value) << "stored " << key << " differs from memory after " << m_lastAction
-                                       << " in " << sceneKind();
+        ASSERT_EQ(integer(key), value) << "stored " << key << " differs from memory after " << m_lastAction << " in "
+                                       << sceneKind();
     ASSERT_EQ(boolean("SoundEffects", true), c->effectsOn) << "after " << m_lastAction;
     ASSERT_EQ(boolean("SoundMusic", true), c->musicOn) << "after " << m_lastAction;
     // "Show Tutorial" clears the flag in memory only, to open the tutorial

@@ -38,8 +38,8 @@ struct BadAsset {
 void PrintTo(const BadAsset& a, std::ostream* os) { *os << a.name; }
 
 // The screens the tour script opens, as the analytics log names them.
-const std::vector<std::string> kTourViews = {"MainScreen",   "ShopScene0",    "ShopScene1", "ShopScene2",
-                                             "ShopScene3",   "ItemSelector0", "DailyGoodieScene", "GameScene"};
+const std::vector<std::string> kTourViews = {"MainScreen", "ShopScene0",    "ShopScene1",       "ShopScene2",
+                                             "ShopScene3", "ItemSelector0", "DailyGoodieScene", "GameScene"};
 
 void harm(const fs::path& target, Harm how)
 {
@@ -64,8 +64,8 @@ TEST_P(BadAssets, GameToursEveryScreenAndNamesTheFileOrRefusesToStart)
     for (const char* file : bad.files)
         harm(assets / file, bad.harm);
 
-    settingsfile::seed(dir / "data", {{"Cash", settingsfile::intValue(100000)},
-                                      {"TutorialWatched", settingsfile::boolValue(true)}});
+    settingsfile::seed(dir / "data",
+                       {{"Cash", settingsfile::intValue(100000)}, {"TutorialWatched", settingsfile::boolValue(true)}});
     LaunchSpec spec;
     const std::string dump = dir / "state.json";
     spec.args = launchArgs(dir / "data", scriptPath("tour.txt"), 0, dump);
@@ -109,20 +109,20 @@ const char* const kNoFonts = "fonts are missing or damaged: it cannot draw its t
 
 INSTANTIATE_TEST_SUITE_P(
     Assets, BadAssets,
-    testing::Values(BadAsset{"MissingMainSheetPicture", {"img/HD/sprite.png"}, Harm::Missing, Outcome::Refuses, kNoSheet},
-                    BadAsset{"GarbageMainSheetPicture", {"img/HD/sprite.png"}, Harm::Garbage, Outcome::Refuses, kNoSheet},
-                    BadAsset{"TruncatedMainSheet", {"img/HD/sprite.plist"}, Harm::Truncated, Outcome::Refuses, kNoSheet},
-                    BadAsset{"MissingWorldSheet", {"img/HD/world1.plist"}, Harm::Missing, Outcome::Tours, nullptr},
-                    BadAsset{"MissingLogo", {"img/logo.png"}, Harm::Missing, Outcome::Tours, nullptr},
-                    BadAsset{"TruncatedLogo", {"img/logo.png"}, Harm::Truncated, Outcome::Tours, nullptr},
-                    BadAsset{"MissingSound", {"audio/crash1.mp3"}, Harm::Missing, Outcome::Tours, nullptr},
-                    BadAsset{"MissingTitleFont", {kTitleFont}, Harm::Missing, Outcome::Tours, nullptr},
-                    BadAsset{"GarbageTextFont", {kTextFont}, Harm::Garbage, Outcome::Tours, nullptr},
-                    BadAsset{"MissingMusic", {"audio/music.mp3"}, Harm::Missing, Outcome::Tours, nullptr},
-                    BadAsset{"BothFontsMissing", {kTitleFont, kTextFont}, Harm::Missing, Outcome::Refuses, kNoFonts},
-                    BadAsset{"BothFontsGarbage", {kTitleFont, kTextFont}, Harm::Garbage, Outcome::Refuses, kNoFonts},
-                    BadAsset{"BothFontsTruncated", {kTitleFont, kTextFont}, Harm::Truncated, Outcome::Refuses,
-                             kNoFonts}),
+    testing::Values(
+        BadAsset{"MissingMainSheetPicture", {"img/HD/sprite.png"}, Harm::Missing, Outcome::Refuses, kNoSheet},
+        BadAsset{"GarbageMainSheetPicture", {"img/HD/sprite.png"}, Harm::Garbage, Outcome::Refuses, kNoSheet},
+        BadAsset{"TruncatedMainSheet", {"img/HD/sprite.plist"}, Harm::Truncated, Outcome::Refuses, kNoSheet},
+        BadAsset{"MissingWorldSheet", {"img/HD/world1.plist"}, Harm::Missing, Outcome::Tours, nullptr},
+        BadAsset{"MissingLogo", {"img/logo.png"}, Harm::Missing, Outcome::Tours, nullptr},
+        BadAsset{"TruncatedLogo", {"img/logo.png"}, Harm::Truncated, Outcome::Tours, nullptr},
+        BadAsset{"MissingSound", {"audio/crash1.mp3"}, Harm::Missing, Outcome::Tours, nullptr},
+        BadAsset{"MissingTitleFont", {kTitleFont}, Harm::Missing, Outcome::Tours, nullptr},
+        BadAsset{"GarbageTextFont", {kTextFont}, Harm::Garbage, Outcome::Tours, nullptr},
+        BadAsset{"MissingMusic", {"audio/music.mp3"}, Harm::Missing, Outcome::Tours, nullptr},
+        BadAsset{"BothFontsMissing", {kTitleFont, kTextFont}, Harm::Missing, Outcome::Refuses, kNoFonts},
+        BadAsset{"BothFontsGarbage", {kTitleFont, kTextFont}, Harm::Garbage, Outcome::Refuses, kNoFonts},
+        BadAsset{"BothFontsTruncated", {kTitleFont, kTextFont}, Harm::Truncated, Outcome::Refuses, kNoFonts}),
     [](const testing::TestParamInfo<BadAsset>& info) { return std::string(info.param.name); });
 
 TEST(MissingAssetsFolder, ProgramSaysWhereItLookedAndStopsCleanly)

@@ -2,8 +2,8 @@
 // in-process (where sounds are decoded, on SDL's silent device): a warning
 // names the file, the game reaches its main screen, and playing the sound or
 // the music later does nothing worse than another warning.
-#include "tests/support/GameFixture.h"
 #include "Launch.h"
+#include "tests/support/GameFixture.h"
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FileUtils.h"
@@ -44,7 +44,8 @@ TEST_P(BadSounds, AreNamedAndNeverStopTheGame)
 
     int named = 0;
     for (const auto& line : logLines())
-        named += line.find("Audio: cannot decode") != std::string::npos && line.find(GetParam().file) != std::string::npos;
+        named +=
+            line.find("Audio: cannot decode") != std::string::npos && line.find(GetParam().file) != std::string::npos;
     EXPECT_GE(named, 1) << "a warning names " << GetParam().file;
 }
 

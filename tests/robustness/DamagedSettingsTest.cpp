@@ -3,8 +3,8 @@
 // It must start, reach the main screen, either read what can be read or move
 // the file aside (with its companions, never deleting anything) and start
 // with defaults, tell the player once, and save the next value it writes.
-#include "tests/support/GameFixture.h"
 #include "SettingsFile.h"
+#include "tests/support/GameFixture.h"
 
 #include "engine/store/SettingsStore.h"
 #include "game/menus/MainScreen.h"
@@ -201,10 +201,12 @@ TEST_P(DamagedSettings, GameStartsTellsThePlayerOnceAndSavesTheNextValue)
         EXPECT_EQ(conf->musicOn, held("SoundMusic") != "1:0");
     }
     EXPECT_LE(countLoggedPart("MessageBox:"), 1) << "one notice at most";
-    std::printf("[ %s ] %s\n", GetParam().name.c_str(),
-                moved.empty() ? "read where it is"
-                : recovered   ? ("moved aside, " + std::to_string(store().getRecoveredValueCount()) + " values carried over").c_str()
-                              : "moved aside, defaults");
+    std::printf(
+        "[ %s ] %s\n", GetParam().name.c_str(),
+        moved.empty() ? "read where it is"
+        : recovered
+            ? ("moved aside, " + std::to_string(store().getRecoveredValueCount()) + " values carried over").c_str()
+            : "moved aside, defaults");
 
     // The next value the game stores is on disk, in a sound file.
     conf->setCoins(55);
@@ -227,8 +229,7 @@ std::vector<Damage> damages()
         {"TruncatedTo1000", [](const std::string& db) { truncateTo(db, 1000); }, Outcome::MovedAside},
         {"TruncatedToOnePage", [](const std::string& db) { truncateTo(db, 4096); }, Outcome::MovedAside},
         {"TruncatedMidPage", [](const std::string& db) { truncateTo(db, 6000); }, Outcome::MovedAside},
-        {"TruncatedByOneByte", [](const std::string& db) { truncateTo(db, fs::file_size(db) - 1); },
-         Outcome::Either},
+        {"TruncatedByOneByte", [](const std::string& db) { truncateTo(db, fs::file_size(db) - 1); }, Outcome::Either},
         {"FlippedMagic", [](const std::string& db) { flip(db, 0); }, Outcome::MovedAside},
         {"FlippedPageSize", [](const std::string& db) { flip(db, 16, 0x01); }, Outcome::Either},
         {"FlippedWriteVersion", [](const std::string& db) { flip(db, 18); }, Outcome::Recovered},

@@ -3,8 +3,8 @@
 // the shop, the daily reward and a whole run behaves sanely on top (nothing
 // bought without the coins, a streak on the board, a run that ends and stores
 // what it should).
-#include "tests/support/GameFixture.h"
 #include "SettingsFile.h"
+#include "tests/support/GameFixture.h"
 
 #include "engine/store/SettingsStore.h"
 #include "game/menus/MainScreen.h"
@@ -131,7 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
         Edit{"NumberForABoolean", "'SoundMusic', 2, 5", [](const Conf& c) { EXPECT_TRUE(c.musicOn); }},
         Edit{"StreakOutOfRange", "'GoodieNr', 2, 500", [](const Conf& c) { EXPECT_EQ(c.goodieNr, 500); }},
         Edit{"GarbledAchievements", "'Achievements', 3, 'x;;7;99'",
-             [](const Conf& c) { EXPECT_EQ(c.achieved, (std::set<uint32_t>{0, 7, 99})); }}),
+             [](const Conf& c) {
+                 EXPECT_EQ(c.achieved, (std::set<uint32_t>{0, 7, 99}));
+             }}),
     [](const testing::TestParamInfo<Edit>& info) { return std::string(info.param.name); });
 
 } // namespace

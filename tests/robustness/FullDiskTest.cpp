@@ -98,8 +98,8 @@ TEST(FullDisk, AtStartTheGameRunsOnTheSavedValuesAndSaysOnceThatNothingIsSaved)
 {
     TempFolder dir;
     const std::string data = dir / "data";
-    settingsfile::seed(data, {{"Cash", settingsfile::intValue(100000000)},
-                              {"TutorialWatched", settingsfile::boolValue(true)}});
+    settingsfile::seed(
+        data, {{"Cash", settingsfile::intValue(100000000)}, {"TutorialWatched", settingsfile::boolValue(true)}});
     const std::string saved = settingsfile::readBytes(settingsfile::databasePath(data));
     const std::string dump = dir / "state.json";
     LaunchSpec spec;

@@ -191,9 +191,14 @@ void PrintTo(const Operation& o, std::ostream* os) { *os << o.name; }
 
 // Non-ASCII in every form the game may hand over: accents, symbols, CJK,
 // characters beyond the 16-bit range, and bytes that are not UTF-8 at all.
-const char* const kTexts[] = {"Caf\xc3\xa9 Gr\xc3\xbc\xc3\x9f" "e", "\xe2\x9c\x93 \xe2\x82\xac 5",
-                              "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xf0\x9f\x9a\x97\xf0\x9f\x8d\x95",
-                              "broken \xff\xfe here", "cut \xe2\x9c", ""};
+const char* const kTexts[] = {"Caf\xc3\xa9 Gr\xc3\xbc\xc3\x9f"
+                              "e",
+                              "\xe2\x9c\x93 \xe2\x82\xac 5",
+                              "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+                              "\xf0\x9f\x9a\x97\xf0\x9f\x8d\x95",
+                              "broken \xff\xfe here",
+                              "cut \xe2\x9c",
+                              ""};
 
 const char* text(int i) { return kTexts[static_cast<size_t>(i) % std::size(kTexts)]; }
 

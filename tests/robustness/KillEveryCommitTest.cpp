@@ -52,25 +52,26 @@ std::string buyRow(int y) { return "tap 100 " + std::to_string(y) + "\n" + kBuy;
 // of day 28, one start a day.
 std::vector<Start> playThrough()
 {
-    static const std::string car = "tap 736 32\nwait 30\n" + buyRow(239);        // shop, cars: Old School
-    static const std::string world = "tap 608 32\nwait 15\n" + buyRow(239);      // worlds: Forest Cruise
-    static const std::string upgrade = "tap 544 32\nwait 15\n" + buyRow(143);    // upgrades: pizza bonus
-    static const std::string oil = buyRow(74);                                     // motor oil
+    static const std::string car = "tap 736 32\nwait 30\n" + buyRow(239);            // shop, cars: Old School
+    static const std::string world = "tap 608 32\nwait 15\n" + buyRow(239);          // worlds: Forest Cruise
+    static const std::string upgrade = "tap 544 32\nwait 15\n" + buyRow(143);        // upgrades: pizza bonus
+    static const std::string oil = buyRow(74);                                       // motor oil
     static const std::string rating = "tap 672 32\nwait 15\ntap 100 143\nwait 15\n"; // free coins: rating
     std::vector<Start> starts;
-    starts.push_back({0,
-                      {kDailyReward,
-                       {"Facebook offer", "tap 736 272\nwait 10\n"},
-                       {"Twitter offer", "tap 736 208\nwait 10\n"},
-                       {"a car", car.c_str()},
-                       {"a world", world.c_str()},
-                       {"an upgrade", upgrade.c_str()},
-                       {"motor oil", oil.c_str()},
-                       {"the rating offer", rating.c_str()},
-                       // Home, play, and the near lane, where pizzas sell.
-                       {"a revive", "tap 80 35\nwait 30\ntap 400 240\nwait 60\ntap 600 240\nwait 2400\ntap 560 162\nwait 10\n"},
-                       {"the end of the run", "wait 2400\ntap 240 162\nwait 90\n"},
-                       {"a life on the result panel", "tap 240 160\nwait 30\n"}}});
+    starts.push_back(
+        {0,
+         {kDailyReward,
+          {"Facebook offer", "tap 736 272\nwait 10\n"},
+          {"Twitter offer", "tap 736 208\nwait 10\n"},
+          {"a car", car.c_str()},
+          {"a world", world.c_str()},
+          {"an upgrade", upgrade.c_str()},
+          {"motor oil", oil.c_str()},
+          {"the rating offer", rating.c_str()},
+          // Home, play, and the near lane, where pizzas sell.
+          {"a revive", "tap 80 35\nwait 30\ntap 400 240\nwait 60\ntap 600 240\nwait 2400\ntap 560 162\nwait 10\n"},
+          {"the end of the run", "wait 2400\ntap 240 162\nwait 90\n"},
+          {"a life on the result panel", "tap 240 160\nwait 30\n"}}});
     for (int day = 1; day <= 7; ++day)
         starts.push_back({day, {kDailyReward}});
     return starts;
@@ -231,8 +232,8 @@ TEST_F(KillEveryCommit, TheFileAlwaysHoldsAWholeNumberOfActions)
     auto worker = [&] {
         for (size_t i; (i = next++) < kills.size();) {
             const Kill& kill = kills[i];
-            const std::string what = "start " + std::to_string(kill.start) + ", commit " +
-                                     std::to_string(kill.commit) + " (" + kill.how + ")";
+            const std::string what = "start " + std::to_string(kill.start) + ", commit " + std::to_string(kill.commit) +
+                                     " (" + kill.how + ")";
             const std::string data = m_dir / ("kill-" + std::to_string(i));
             copyFolder(before[kill.start], data);
             std::vector<std::string> env;
@@ -279,7 +280,7 @@ TEST_F(KillEveryCommit, TheFileAlwaysHoldsAWholeNumberOfActions)
     // is never behind commit k-1, a torn commit k leaves what commit k-1 left,
     // the last commit of a start leaves all of it, and every action is
     // reached by some commit.
-    std::map<size_t, int> last;    // by start: the index after its latest commit so far
+    std::map<size_t, int> last; // by start: the index after its latest commit so far
     std::map<size_t, std::set<int>> seen;
     for (size_t i = 0; i < kills.size(); ++i) {
         const Kill& kill = kills[i];

@@ -41,7 +41,7 @@ unsigned seedFor(const std::string& name)
 {
     if (const char* v = std::getenv("DRAVELLO_KILL_SEED"))
         return static_cast<unsigned>(std::strtoul(v, nullptr, 10));
-    return static_cast<unsigned>(std::hash<std::string>{}(name) & 0xFFFFFF);
+    return static_cast<unsigned>(std::hash<std::string>{}(name)&0xFFFFFF);
 }
 
 struct Scenario {
@@ -95,7 +95,10 @@ protected:
         LaunchSpec spec;
         const Scenario& scenario = GetParam();
         spec.args = launchArgs(m_dir / "data",
-                               !script.empty() ? script : scenario.script ? scriptPath(scenario.script) : "", day, dump);
+                               !script.empty()   ? script
+                               : scenario.script ? scriptPath(scenario.script)
+                                                 : "",
+                               day, dump);
         spec.args.insert(spec.args.end(), scenario.args.begin(), scenario.args.end());
         spec.logFile = m_dir / "game.log";
         spec.probe = true;
@@ -205,8 +208,8 @@ TEST_P(KillTest, EveryConfirmedValueSurvivesEachKill)
     }
     EXPECT_GE(kills, wanted);
     // The kills must land among the scenario's writes, not in the start-up before them.
-    EXPECT_GE(2 * afterStartUp, timed) << afterStartUp << " of " << timed
-                                       << " timed kills came after the start-up's " << startUpWrites << " writes";
+    EXPECT_GE(2 * afterStartUp, timed) << afterStartUp << " of " << timed << " timed kills came after the start-up's "
+                                       << startUpWrites << " writes";
     std::printf("[ %s ] %d kills (%d torn -wal writes, %d with a write in flight, %d of %d timed ones after the "
                 "start-up's %d writes) in %d starts; a whole run takes %.0f ms\n",
                 scenario.name, kills, torn, inFlight, afterStartUp, timed, startUpWrites, attempts, scriptMs);
@@ -225,36 +228,56 @@ TEST_P(KillTest, EveryConfirmedValueSurvivesEachKill)
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, KillTest,
-    testing::Values(
-        Scenario{"Shop", "shop.txt", {}, kRich, 36, false,
-                 [](const Rows& before, const Rows& after) {
-                     for (const char* key : {"Car1", "Car2", "Car3", "World1", "World2", "FreeCoin0", "FreeCoin1",
-                                             "FreeCoin2"})
-                         EXPECT_EQ(number(after, key), 1) << key;
-                     EXPECT_EQ(number(after, "ShopItem4count"), number(before, "ShopItem4count") + 8);
-                     EXPECT_LT(number(after, "Cash"), number(before, "Cash"));
-                 }},
-        Scenario{"Rewards", "reward.txt", {}, kRich, 36, true,
-                 [](const Rows& before, const Rows& after) {
-                     EXPECT_EQ(number(after, "GoodieNr"), 1);
-                     EXPECT_EQ(number(after, "FreeCoin0"), 1);
-                     EXPECT_EQ(number(after, "FreeCoin1"), 1);
-                     EXPECT_GT(number(after, "Cash"), number(before, "Cash"));
-                     EXPECT_EQ(after.count("SoundMusic"), 1u);
-                 }},
-        Scenario{"Runs", "run.txt", {}, kRich, 36, false,
-                 [](const Rows& before, const Rows& after) {
-                     EXPECT_GT(number(after, "HighScore"), 0);
-                     EXPECT_LT(number(after, "ShopItem4count"), number(before, "ShopItem4count")) << "revived";
-                     EXPECT_GT(number(after, "ShopItem1count"), 3) << "bought on the result panel";
-                 }},
-        // The driving bot: one whole run to its result panel and the start of
-        // the next; its starts are long, so fewer of them.
-        Scenario{"Autoplay", nullptr, {"--autoplay", "--frames", "10000"}, kOneLife, 12, false,
-                 [](const Rows& before, const Rows& after) {
-                     EXPECT_GT(number(after, "HighScore"), 1000);
-                     EXPECT_GT(number(after, "Cash"), number(before, "Cash")) << "the run paid out";
-                 }}),
+    testing::Values(Scenario{"Shop",
+                             "shop.txt",
+                             {},
+                             kRich,
+                             36,
+                             false,
+                             [](const Rows& before, const Rows& after) {
+                                 for (const char* key : {"Car1", "Car2", "Car3", "World1", "World2", "FreeCoin0",
+                                                         "FreeCoin1", "FreeCoin2"})
+                                     EXPECT_EQ(number(after, key), 1) << key;
+                                 EXPECT_EQ(number(after, "ShopItem4count"), number(before, "ShopItem4count") + 8);
+                                 EXPECT_LT(number(after, "Cash"), number(before, "Cash"));
+                             }},
+                    Scenario{"Rewards",
+                             "reward.txt",
+                             {},
+                             kRich,
+                             36,
+                             true,
+                             [](const Rows& before, const Rows& after) {
+                                 EXPECT_EQ(number(after, "GoodieNr"), 1);
+                                 EXPECT_EQ(number(after, "FreeCoin0"), 1);
+                                 EXPECT_EQ(number(after, "FreeCoin1"), 1);
+                                 EXPECT_GT(number(after, "Cash"), number(before, "Cash"));
+                                 EXPECT_EQ(after.count("SoundMusic"), 1u);
+                             }},
+                    Scenario{"Runs",
+                             "run.txt",
+                             {},
+                             kRich,
+                             36,
+                             false,
+                             [](const Rows& before, const Rows& after) {
+                                 EXPECT_GT(number(after, "HighScore"), 0);
+                                 EXPECT_LT(number(after, "ShopItem4count"), number(before, "ShopItem4count"))
+                                     << "revived";
+                                 EXPECT_GT(number(after, "ShopItem1count"), 3) << "bought on the result panel";
+                             }},
+                    // The driving bot: one whole run to its result panel and the start of
+                    // the next; its starts are long, so fewer of them.
+                    Scenario{"Autoplay",
+                             nullptr,
+                             {"--autoplay", "--frames", "10000"},
+                             kOneLife,
+                             12,
+                             false,
+                             [](const Rows& before, const Rows& after) {
+                                 EXPECT_GT(number(after, "HighScore"), 1000);
+                                 EXPECT_GT(number(after, "Cash"), number(before, "Cash")) << "the run paid out";
+                             }}),
     [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 } // namespace

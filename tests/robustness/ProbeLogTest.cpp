@@ -1,8 +1,8 @@
 // The kill and full-disk tests trust the probe log's reading of what must be
 // on disk; these cases pin that reading down, including the ones that must
 // be refused (a confirmed value missing, half a batch, an uncommitted value).
-#include "Launch.h"
 #include "ProbeLog.h"
+#include "Launch.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,8 @@ TEST_P(ProbeLogReading, AllowsExactlyWhatTheWritesPermit)
     const Rows before{{"Cash", "2:1"}, {"ShopItem4count", "2:2"}};
     const ProbeOutcome o = readProbeLog(path, before);
     ASSERT_EQ(o.error, "");
-    EXPECT_EQ(compareWithProbe(o, GetParam().actual).empty(), GetParam().allowed) << compareWithProbe(o, GetParam().actual);
+    EXPECT_EQ(compareWithProbe(o, GetParam().actual).empty(), GetParam().allowed)
+        << compareWithProbe(o, GetParam().actual);
 }
 
 const Rows kOld{{"Cash", "2:1"}, {"ShopItem4count", "2:2"}};
@@ -54,22 +55,19 @@ INSTANTIATE_TEST_SUITE_P(
              std::string("B\t0\n") + kWriteCash5 + "R\t101\t0\n" + kWriteOil + "R\t101\t0\n", kBoth, false},
         Case{"UncommittedBatchLeavesTheOldValues",
              std::string("B\t0\n") + kWriteCash5 + "R\t101\t0\n" + kWriteOil + "R\t101\t0\n", kOld, true},
-        Case{"CommitInFlightWhole",
-             std::string("B\t0\n") + kWriteCash5 + "R\t101\t0\n" + kWriteOil + "R\t101\t0\nC\n", kBoth, true},
-        Case{"CommitInFlightNone",
-             std::string("B\t0\n") + kWriteCash5 + "R\t101\t0\n" + kWriteOil + "R\t101\t0\nC\n", kOld, true},
-        Case{"CommitInFlightHalf",
-             std::string("B\t0\n") + kWriteCash5 + "R\t101\t0\n" + kWriteOil + "R\t101\t0\nC\n", kOnlyOil, false},
+        Case{"CommitInFlightWhole", std::string("B\t0\n") + kWriteCash5 + "R\t101\t0\n" + kWriteOil + "R\t101\t0\nC\n",
+             kBoth, true},
+        Case{"CommitInFlightNone", std::string("B\t0\n") + kWriteCash5 + "R\t101\t0\n" + kWriteOil + "R\t101\t0\nC\n",
+             kOld, true},
+        Case{"CommitInFlightHalf", std::string("B\t0\n") + kWriteCash5 + "R\t101\t0\n" + kWriteOil + "R\t101\t0\nC\n",
+             kOnlyOil, false},
         Case{"CommittedBatchMustBeWhole",
-             std::string("B\t0\n") + kWriteCash5 + "R\t101\t0\n" + kWriteOil + "R\t101\t0\nC\nc\t0\n", kNewCash,
-             false},
+             std::string("B\t0\n") + kWriteCash5 + "R\t101\t0\n" + kWriteOil + "R\t101\t0\nC\nc\t0\n", kNewCash, false},
         Case{"FailedCommitLeavesTheOldValues",
-             std::string("B\t0\n") + kWriteCash5 + "R\t101\t0\n" + kWriteOil + "R\t101\t0\nC\nc\t10\nX\n", kOld,
-             true},
+             std::string("B\t0\n") + kWriteCash5 + "R\t101\t0\n" + kWriteOil + "R\t101\t0\nC\nc\t10\nX\n", kOld, true},
         Case{"TextWithQuotesAndEscapes", std::string(kWriteText) + "R\t101\t1\n",
              Rows{{"Cash", "2:1"}, {"ShopItem4count", "2:2"}, {"Achievements", "3:it's\n1;"}}, true},
-        Case{"AValueNeverWritten", "", Rows{{"Cash", "2:1"}, {"ShopItem4count", "2:2"}, {"HighScore", "2:9"}},
-             false}),
+        Case{"AValueNeverWritten", "", Rows{{"Cash", "2:1"}, {"ShopItem4count", "2:2"}, {"HighScore", "2:9"}}, false}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -48,8 +48,8 @@ TEST(UnwritableFolder, GameRunsWithTheSavedValuesAndSaysOnceThatNothingIsSaved)
 {
     TempFolder dir;
     const std::string data = dir / "data";
-    settingsfile::seed(data, {{"Cash", settingsfile::intValue(100000000)},
-                              {"TutorialWatched", settingsfile::boolValue(true)}});
+    settingsfile::seed(
+        data, {{"Cash", settingsfile::intValue(100000000)}, {"TutorialWatched", settingsfile::boolValue(true)}});
     const std::string db = settingsfile::databasePath(data);
     const std::string saved = settingsfile::readBytes(db);
 
@@ -61,9 +61,9 @@ TEST(UnwritableFolder, GameRunsWithTheSavedValuesAndSaysOnceThatNothingIsSaved)
         const passwd* nobody = ::getpwnam("nobody");
         ASSERT_NE(nobody, nullptr);
         // A build under a private folder (a home of mode 700) cannot be run by that user.
-        const std::string unreachable =
-            unreachableFor(*nobody, {{LauncherProcess::program(), X_OK}, {assetsPath() + "/img/HD/sprite.plist", R_OK},
-                                     {scriptPath("shop.txt"), R_OK}});
+        const std::string unreachable = unreachableFor(*nobody, {{LauncherProcess::program(), X_OK},
+                                                                 {assetsPath() + "/img/HD/sprite.plist", R_OK},
+                                                                 {scriptPath("shop.txt"), R_OK}});
         if (!unreachable.empty())
             GTEST_SKIP() << "user nobody cannot reach " << unreachable
                          << ": build in a folder that others may enter to run this test";

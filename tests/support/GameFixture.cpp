@@ -83,7 +83,8 @@ void GameFixture::tapNode(const Node* node)
 {
     ASSERT_NE(node, nullptr);
     Size s = node->getContentSize();
-    tap(node->convertToWorldSpace({s.width / 2, s.height / 2}).x, node->convertToWorldSpace({s.width / 2, s.height / 2}).y);
+    tap(node->convertToWorldSpace({s.width / 2, s.height / 2}).x,
+        node->convertToWorldSpace({s.width / 2, s.height / 2}).y);
 }
 
 void GameFixture::launchToMainScreen(int width, int height)

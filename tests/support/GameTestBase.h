@@ -89,9 +89,8 @@ protected:
     bool loggedContaining(const std::string& part) const { return countLoggedContaining(part) > 0; }
     int countLoggedContaining(const std::string& part) const
     {
-        return static_cast<int>(std::count_if(m_log.begin(), m_log.end(), [&](const std::string& l) {
-            return l.find(part) != std::string::npos;
-        }));
+        return static_cast<int>(std::count_if(m_log.begin(), m_log.end(),
+                                              [&](const std::string& l) { return l.find(part) != std::string::npos; }));
     }
     bool loggedPrefix(const std::string& prefix) const
     {

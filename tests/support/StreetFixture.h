@@ -84,7 +84,6 @@ protected:
         GameTestBase::TearDown();
     }
 
-
     static void stepFrames(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -98,8 +97,8 @@ protected:
         SDL_Surface* s = texture->getSurface();
         SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, fill.r, fill.g, fill.b, fill.a));
         texture->markDirty();
-        engine::RefPtr<engine::SpriteFrame> frame =
-            engine::SpriteFrame::create(texture.get(), engine::Rect(0, 0, static_cast<float>(w), static_cast<float>(h)));
+        engine::RefPtr<engine::SpriteFrame> frame = engine::SpriteFrame::create(
+            texture.get(), engine::Rect(0, 0, static_cast<float>(w), static_cast<float>(h)));
         engine::SpriteFrameCache::getInstance().addSpriteFrame(frame.get(), name);
     }
 

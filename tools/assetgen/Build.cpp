@@ -10,18 +10,22 @@
 
 namespace assetgen {
 
-void parallelFor(size_t n, const std::function<void(size_t)>& work) {
+void parallelFor(size_t n, const std::function<void(size_t)>& work)
+{
     const size_t threads = std::max<size_t>(1, std::min<size_t>(n, std::thread::hardware_concurrency()));
     std::atomic<size_t> next{0};
     std::vector<std::thread> pool;
     for (size_t t = 0; t < threads; ++t)
         pool.emplace_back([&] {
-            for (size_t i = next++; i < n; i = next++) work(i);
+            for (size_t i = next++; i < n; i = next++)
+                work(i);
         });
-    for (std::thread& t : pool) t.join();
+    for (std::thread& t : pool)
+        t.join();
 }
 
-Image renderPicture(const PictureJob& job, bool reduce) {
+Image renderPicture(const PictureJob& job, bool reduce)
+{
     Image img;
     if (job.raw) {
         img = job.raw(job.width, job.height);
@@ -34,12 +38,15 @@ Image renderPicture(const PictureJob& job, bool reduce) {
         job.draw(cv);
         img = cv.image();
     }
-    if (job.grey) img = greyed(img);
-    if (reduce) reduceTo4444(img);
+    if (job.grey)
+        img = greyed(img);
+    if (reduce)
+        reduceTo4444(img);
     return img;
 }
 
-bool makeDirs(const std::string& path) {
+bool makeDirs(const std::string& path)
+{
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
     return !ec;
@@ -47,12 +54,14 @@ bool makeDirs(const std::string& path) {
 
 namespace {
 
-bool writeText(const std::string& path, const std::string& text, std::string* error) {
+bool writeText(const std::string& path, const std::string& text, std::string* error)
+{
     std::ofstream f(path, std::ios::binary);
     f << text;
     f.close();
     if (!f) {
-        if (error) *error = "cannot write " + path;
+        if (error)
+            *error = "cannot write " + path;
         return false;
     }
     return true;
@@ -60,10 +69,12 @@ bool writeText(const std::string& path, const std::string& text, std::string* er
 
 } // namespace
 
-bool buildSizeClass(const SizeClass& c, const std::string& outDir, std::string* error) {
+bool buildSizeClass(const SizeClass& c, const std::string& outDir, std::string* error)
+{
     const std::string dir = outDir + "/" + c.folder;
     if (!makeDirs(dir)) {
-        if (error) *error = "cannot create " + dir;
+        if (error)
+            *error = "cannot create " + dir;
         return false;
     }
     // draw every picture of the three sheets at once
@@ -71,10 +82,12 @@ bool buildSizeClass(const SizeClass& c, const std::string& outDir, std::string* 
     std::vector<std::pair<size_t, size_t>> index;
     for (size_t s = 0; s < sheetNames().size(); ++s) {
         sheets.push_back(sheetPictures(c, static_cast<int>(s)));
-        for (size_t i = 0; i < sheets.back().size(); ++i) index.push_back({s, i});
+        for (size_t i = 0; i < sheets.back().size(); ++i)
+            index.push_back({s, i});
     }
     std::vector<std::vector<NamedImage>> images(sheets.size());
-    for (size_t s = 0; s < sheets.size(); ++s) images[s].resize(sheets[s].size());
+    for (size_t s = 0; s < sheets.size(); ++s)
+        images[s].resize(sheets[s].size());
     parallelFor(index.size(), [&](size_t k) {
         const auto [s, i] = index[k];
         images[s][i] = {sheets[s][i].name, renderPicture(sheets[s][i], true)};
@@ -84,25 +97,31 @@ bool buildSizeClass(const SizeClass& c, const std::string& outDir, std::string* 
     std::vector<std::string> errors(sheets.size());
     parallelFor(sheets.size(), [&](size_t s) {
         const SheetNames& names = sheetNames()[s];
-        if (!packSheet(images[s], packed[s], &errors[s])) return;
-        if (!writePng(packed[s].texture, dir + "/" + names.texture, &errors[s])) return;
+        if (!packSheet(images[s], packed[s], &errors[s]))
+            return;
+        if (!writePng(packed[s].texture, dir + "/" + names.texture, &errors[s]))
+            return;
         writeText(dir + "/" + names.plist, plistText(packed[s], names.texture), &errors[s]);
     });
     for (size_t s = 0; s < errors.size(); ++s) {
         if (!errors[s].empty()) {
-            if (error) *error = sheetNames()[s].texture + ": " + errors[s];
+            if (error)
+                *error = sheetNames()[s].texture + ": " + errors[s];
             return false;
         }
     }
     std::map<std::string, Image> frames;
     for (auto& sheet : images)
-        for (NamedImage& n : sheet) frames[n.name] = std::move(n.image);
+        for (NamedImage& n : sheet)
+            frames[n.name] = std::move(n.image);
     return writePng(contactSheet(c, frames), outDir + "/contact-" + c.name + ".png", error);
 }
 
-bool buildStandalone(const std::string& outDir, std::string* error) {
+bool buildStandalone(const std::string& outDir, std::string* error)
+{
     if (!makeDirs(outDir + "/img")) {
-        if (error) *error = "cannot create " + outDir + "/img";
+        if (error)
+            *error = "cannot create " + outDir + "/img";
         return false;
     }
     const std::vector<PictureJob> jobs = standaloneJobs();
@@ -114,7 +133,8 @@ bool buildStandalone(const std::string& outDir, std::string* error) {
     });
     for (const std::string& e : errors) {
         if (!e.empty()) {
-            if (error) *error = e;
+            if (error)
+                *error = e;
             return false;
         }
     }

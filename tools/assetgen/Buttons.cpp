@@ -8,7 +8,8 @@
 namespace assetgen {
 namespace {
 
-void iconFill(cairo_t* cr, double ink) {
+void iconFill(cairo_t* cr, double ink)
+{
     setCol(cr, kInk);
     cairo_set_line_width(cr, ink * 2);
     cairo_stroke_preserve(cr);
@@ -16,7 +17,8 @@ void iconFill(cairo_t* cr, double ink) {
     cairo_fill(cr);
 }
 
-void roundBase(cairo_t* cr, double cx, double cy, double r, Col c, double ink) {
+void roundBase(cairo_t* cr, double cx, double cy, double r, Col c, double ink)
+{
     cairo_new_sub_path(cr);
     cairo_arc(cr, cx, cy + r * 0.06, r - ink, 0, 2 * M_PI);
     setCol(cr, darken(c, 0.45));
@@ -33,15 +35,18 @@ void roundBase(cairo_t* cr, double cx, double cy, double r, Col c, double ink) {
     gloss(cr, cx - r * 0.55, cy - r * 0.78, r * 1.1, r * 0.55, 0.4);
 }
 
-void gear(cairo_t* cr, double cx, double cy, double r, double ink) {
+void gear(cairo_t* cr, double cx, double cy, double r, double ink)
+{
     cairo_new_sub_path(cr);
     const int teeth = 8;
     for (int i = 0; i < teeth * 4; ++i) {
         const double a = i * M_PI * 2 / (teeth * 4);
         const double rr = (i % 4 < 2) ? r : r * 0.74;
         const double x = cx + std::cos(a) * rr, y = cy + std::sin(a) * rr;
-        if (i == 0) cairo_move_to(cr, x, y);
-        else cairo_line_to(cr, x, y);
+        if (i == 0)
+            cairo_move_to(cr, x, y);
+        else
+            cairo_line_to(cr, x, y);
     }
     cairo_close_path(cr);
     cairo_new_sub_path(cr);
@@ -49,7 +54,8 @@ void gear(cairo_t* cr, double cx, double cy, double r, double ink) {
     iconFill(cr, ink);
 }
 
-void speaker(cairo_t* cr, double cx, double cy, double s, double ink) {
+void speaker(cairo_t* cr, double cx, double cy, double s, double ink)
+{
     cairo_move_to(cr, cx - s * 0.55, cy - s * 0.18);
     cairo_line_to(cr, cx - s * 0.3, cy - s * 0.18);
     cairo_line_to(cr, cx + s * 0.05, cy - s * 0.48);
@@ -60,7 +66,8 @@ void speaker(cairo_t* cr, double cx, double cy, double s, double ink) {
     iconFill(cr, ink);
 }
 
-void note(cairo_t* cr, double cx, double cy, double s, double ink) {
+void note(cairo_t* cr, double cx, double cy, double s, double ink)
+{
     ellipse(cr, cx - s * 0.28, cy + s * 0.32, s * 0.2, s * 0.15);
     ellipse(cr, cx + s * 0.32, cy + s * 0.22, s * 0.2, s * 0.15);
     cairo_move_to(cr, cx - s * 0.12, cy + s * 0.32);
@@ -75,7 +82,8 @@ void note(cairo_t* cr, double cx, double cy, double s, double ink) {
     iconFill(cr, ink);
 }
 
-void slash(cairo_t* cr, double cx, double cy, double s, double ink) {
+void slash(cairo_t* cr, double cx, double cy, double s, double ink)
+{
     cairo_move_to(cr, cx - s * 0.5, cy - s * 0.5);
     cairo_line_to(cr, cx + s * 0.5, cy + s * 0.5);
     cairo_set_line_width(cr, s * 0.16 + 2 * ink);
@@ -86,10 +94,17 @@ void slash(cairo_t* cr, double cx, double cy, double s, double ink) {
     cairo_stroke(cr);
 }
 
-void carIcon(cairo_t* cr, double cx, double cy, double s, double ink) {
-    roundedPoly(cr, {{cx - s * 0.55, cy + s * 0.2}, {cx - s * 0.55, cy - s * 0.05}, {cx - s * 0.3, cy - s * 0.1},
-                     {cx - s * 0.15, cy - s * 0.38}, {cx + s * 0.25, cy - s * 0.38}, {cx + s * 0.4, cy - s * 0.1},
-                     {cx + s * 0.58, cy - s * 0.02}, {cx + s * 0.58, cy + s * 0.2}},
+void carIcon(cairo_t* cr, double cx, double cy, double s, double ink)
+{
+    roundedPoly(cr,
+                {{cx - s * 0.55, cy + s * 0.2},
+                 {cx - s * 0.55, cy - s * 0.05},
+                 {cx - s * 0.3, cy - s * 0.1},
+                 {cx - s * 0.15, cy - s * 0.38},
+                 {cx + s * 0.25, cy - s * 0.38},
+                 {cx + s * 0.4, cy - s * 0.1},
+                 {cx + s * 0.58, cy - s * 0.02},
+                 {cx + s * 0.58, cy + s * 0.2}},
                 s * 0.08);
     iconFill(cr, ink);
     for (double x : {-0.3, 0.32}) {
@@ -100,7 +115,8 @@ void carIcon(cairo_t* cr, double cx, double cy, double s, double ink) {
     }
 }
 
-void drawIcon(cairo_t* cr, const std::string& name, double cx, double cy, double s, double ink) {
+void drawIcon(cairo_t* cr, const std::string& name, double cx, double cy, double s, double ink)
+{
     if (name == "ctrl_facebook.png") {
         drawText(cr, Face::Title, "f", cx + s * 0.06, cy + s * 0.1, s * 1.2, kWhite, ink);
     } else if (name == "ctrl_twit.png") {
@@ -173,8 +189,11 @@ void drawIcon(cairo_t* cr, const std::string& name, double cx, double cy, double
         cairo_set_line_width(cr, s * 0.09);
         setCol(cr, kWhite);
         cairo_stroke(cr);
-        roundedPoly(cr, {{cx - s * 0.34, cy - s * 0.25}, {cx + s * 0.52, cy - s * 0.25}, {cx + s * 0.42, cy + s * 0.05},
-                         {cx - s * 0.27, cy + s * 0.05}},
+        roundedPoly(cr,
+                    {{cx - s * 0.34, cy - s * 0.25},
+                     {cx + s * 0.52, cy - s * 0.25},
+                     {cx + s * 0.42, cy + s * 0.05},
+                     {cx - s * 0.27, cy + s * 0.05}},
                     s * 0.05);
         iconFill(cr, ink);
         for (double x : {-0.18, 0.32}) {
@@ -208,13 +227,22 @@ void drawIcon(cairo_t* cr, const std::string& name, double cx, double cy, double
         cairo_save(cr);
         cairo_clip(cr);
         setCol(cr, hex(0x44bb44));
-        roundedPoly(cr, {{cx - r * 0.75, cy - r * 0.55}, {cx - r * 0.1, cy - r * 0.75}, {cx + r * 0.05, cy - r * 0.35},
-                         {cx - r * 0.25, cy - r * 0.05}, {cx - r * 0.2, cy + r * 0.45}, {cx - r * 0.5, cy + r * 0.2},
-                         {cx - r * 0.8, cy - r * 0.1}},
+        roundedPoly(cr,
+                    {{cx - r * 0.75, cy - r * 0.55},
+                     {cx - r * 0.1, cy - r * 0.75},
+                     {cx + r * 0.05, cy - r * 0.35},
+                     {cx - r * 0.25, cy - r * 0.05},
+                     {cx - r * 0.2, cy + r * 0.45},
+                     {cx - r * 0.5, cy + r * 0.2},
+                     {cx - r * 0.8, cy - r * 0.1}},
                     r * 0.15);
         cairo_fill(cr);
-        roundedPoly(cr, {{cx + r * 0.25, cy - r * 0.1}, {cx + r * 0.85, cy - r * 0.2}, {cx + r * 0.9, cy + r * 0.35},
-                         {cx + r * 0.45, cy + r * 0.75}, {cx + r * 0.2, cy + r * 0.35}},
+        roundedPoly(cr,
+                    {{cx + r * 0.25, cy - r * 0.1},
+                     {cx + r * 0.85, cy - r * 0.2},
+                     {cx + r * 0.9, cy + r * 0.35},
+                     {cx + r * 0.45, cy + r * 0.75},
+                     {cx + r * 0.2, cy + r * 0.35}},
                     r * 0.15);
         cairo_fill(cr);
         setCol(cr, withAlpha(hex(0x226699), 0.7));
@@ -256,7 +284,8 @@ void drawIcon(cairo_t* cr, const std::string& name, double cx, double cy, double
         iconFill(cr, ink);
     } else if (name == "ctrl_musicon.png" || name == "ctrl_musicoff.png") {
         note(cr, cx, cy, s, ink);
-        if (name == "ctrl_musicoff.png") slash(cr, cx, cy, s * 0.9, ink);
+        if (name == "ctrl_musicoff.png")
+            slash(cr, cx, cy, s * 0.9, ink);
     } else if (name == "ctrl_effectson.png" || name == "ctrl_effectsoff.png") {
         speaker(cr, cx - s * 0.08, cy, s, ink);
         if (name == "ctrl_effectson.png") {
@@ -286,21 +315,26 @@ void drawIcon(cairo_t* cr, const std::string& name, double cx, double cy, double
     }
 }
 
-const std::map<std::string, std::uint32_t>& buttonColours() {
+const std::map<std::string, std::uint32_t>& buttonColours()
+{
     static const std::map<std::string, std::uint32_t> colours = {
-        {"ctrl_facebook.png", 0x3355aa},  {"ctrl_twit.png", 0x2299ee},       {"ctrl_settings.png", 0x667799},
-        {"ctrl_cal.png", 0xee7733},       {"ctrl_googleplay.png", 0x33aa55}, {"ctrl_googleplaya.png", 0xddaa22},
-        {"ctrl_googleplayl.png", 0x22aaaa}, {"ctrl_cart.png", 0xff8822},     {"ctrl_shopcar.png", 0xdd3344},
-        {"ctrl_shopcarupgrade.png", 0x8844cc}, {"ctrl_shopworld.png", 0x2288dd}, {"ctrl_shopbag.png", 0xddaa22},
-        {"ctrl_play1.png", 0x44cc44},     {"ctrl_pause1.png", 0x3377dd},     {"ctrl_musicon.png", 0xaa44cc},
-        {"ctrl_musicoff.png", 0x888899},  {"ctrl_effectson.png", 0xff8822},  {"ctrl_effectsoff.png", 0x888899},
+        {"ctrl_facebook.png", 0x3355aa},    {"ctrl_twit.png", 0x2299ee},
+        {"ctrl_settings.png", 0x667799},    {"ctrl_cal.png", 0xee7733},
+        {"ctrl_googleplay.png", 0x33aa55},  {"ctrl_googleplaya.png", 0xddaa22},
+        {"ctrl_googleplayl.png", 0x22aaaa}, {"ctrl_cart.png", 0xff8822},
+        {"ctrl_shopcar.png", 0xdd3344},     {"ctrl_shopcarupgrade.png", 0x8844cc},
+        {"ctrl_shopworld.png", 0x2288dd},   {"ctrl_shopbag.png", 0xddaa22},
+        {"ctrl_play1.png", 0x44cc44},       {"ctrl_pause1.png", 0x3377dd},
+        {"ctrl_musicon.png", 0xaa44cc},     {"ctrl_musicoff.png", 0x888899},
+        {"ctrl_effectson.png", 0xff8822},   {"ctrl_effectsoff.png", 0x888899},
     };
     return colours;
 }
 
 } // namespace
 
-void drawButton(Canvas& cv, const std::string& name) {
+void drawButton(Canvas& cv, const std::string& name)
+{
     cairo_t* cr = cv.cr();
     const double ink = cv.ink(), cx = cv.w() / 2, cy = cv.h() / 2;
     if (name == "ctrl_arrow.png") {
@@ -309,9 +343,14 @@ void drawButton(Canvas& cv, const std::string& name) {
         // it for the down arrow, so the light falls from the left.
         const double h = cv.h(), w = cv.w(), sx = 0.8;
         auto arrow = [&](double inset) {
-            roundedPoly(cr, {{cx, 0.2 + inset}, {w - 0.35 - inset, h * 0.62}, {cx + sx - inset, h * 0.62},
-                             {cx + sx - inset, h - 0.2 - inset}, {cx - sx + inset, h - 0.2 - inset},
-                             {cx - sx + inset, h * 0.62}, {0.35 + inset, h * 0.62}},
+            roundedPoly(cr,
+                        {{cx, 0.2 + inset},
+                         {w - 0.35 - inset, h * 0.62},
+                         {cx + sx - inset, h * 0.62},
+                         {cx + sx - inset, h - 0.2 - inset},
+                         {cx - sx + inset, h - 0.2 - inset},
+                         {cx - sx + inset, h * 0.62},
+                         {0.35 + inset, h * 0.62}},
                         0.2);
         };
         const Col body = hex(0x3399ee);
@@ -321,8 +360,10 @@ void drawButton(Canvas& cv, const std::string& name) {
         arrow(0.16);
         cairo_pattern_t* g = cairo_pattern_create_linear(0.35, 0, w - 0.35, 0);
         const Col lit = snapped(lighten(body, 0.3)), mid = snapped(body), dark = snapped(darken(body, 0.22));
-        const std::pair<double, Col> stops[] = {{0, lit}, {0.36, lit}, {0.36, mid}, {0.66, mid}, {0.66, dark}, {1, dark}};
-        for (const auto& [t, c] : stops) cairo_pattern_add_color_stop_rgb(g, t, c.r, c.g, c.b);
+        const std::pair<double, Col> stops[] = {{0, lit},    {0.36, lit},  {0.36, mid},
+                                                {0.66, mid}, {0.66, dark}, {1, dark}};
+        for (const auto& [t, c] : stops)
+            cairo_pattern_add_color_stop_rgb(g, t, c.r, c.g, c.b);
         cairo_set_source(cr, g);
         cairo_fill_preserve(cr);
         cairo_pattern_destroy(g);
@@ -357,7 +398,8 @@ void drawButton(Canvas& cv, const std::string& name) {
     drawIcon(cr, name, cx, cy - 0.05, cv.w() * 0.5, ink);
 }
 
-void drawYesNo(Canvas& cv, bool yes) {
+void drawYesNo(Canvas& cv, bool yes)
+{
     cairo_t* cr = cv.cr();
     const double ink = cv.ink(), w = cv.w(), h = cv.h();
     const Col base = yes ? hex(0x44bb44) : hex(0xdd4444);

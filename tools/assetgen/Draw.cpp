@@ -14,13 +14,14 @@ namespace {
 double snap4(double v) { return std::round(std::clamp(v, 0.0, 1.0) * 15.0) / 15.0; }
 } // namespace
 
-Col hex(std::uint32_t rgb, double alpha) {
-    return {snap4(((rgb >> 16) & 255) / 255.0), snap4(((rgb >> 8) & 255) / 255.0),
-            snap4((rgb & 255) / 255.0), alpha};
+Col hex(std::uint32_t rgb, double alpha)
+{
+    return {snap4(((rgb >> 16) & 255) / 255.0), snap4(((rgb >> 8) & 255) / 255.0), snap4((rgb & 255) / 255.0), alpha};
 }
 Col lighten(Col c, double t) { return {c.r + (1 - c.r) * t, c.g + (1 - c.g) * t, c.b + (1 - c.b) * t, c.a}; }
 Col darken(Col c, double t) { return {c.r * (1 - t), c.g * (1 - t), c.b * (1 - t), c.a}; }
-Col mixCol(Col a, Col b, double t) {
+Col mixCol(Col a, Col b, double t)
+{
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 Col withAlpha(Col c, double a) { return {c.r, c.g, c.b, a}; }
@@ -30,13 +31,18 @@ const Col kWhite = hex(0xffffff);
 
 Canvas::Canvas(int widthPx, int heightPx, double unitPx)
     : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, widthPx, heightPx)),
-      m_cr(cairo_create(m_surface)), m_w(widthPx), m_h(heightPx), m_unit(unitPx) {
+      m_cr(cairo_create(m_surface)),
+      m_w(widthPx),
+      m_h(heightPx),
+      m_unit(unitPx)
+{
     cairo_scale(m_cr, unitPx, unitPx);
     cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
 }
 
-Canvas::~Canvas() {
+Canvas::~Canvas()
+{
     cairo_destroy(m_cr);
     cairo_surface_destroy(m_surface);
 }
@@ -47,7 +53,8 @@ Image Canvas::image() const { return imageFromSurface(m_surface); }
 
 void setCol(cairo_t* cr, Col c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
 
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
+{
     r = std::min({r, w / 2, h / 2});
     cairo_new_sub_path(cr);
     cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
@@ -57,10 +64,14 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
     cairo_close_path(cr);
 }
 
-void roundedPoly(cairo_t* cr, const std::vector<Pt>& p, double r) {
+void roundedPoly(cairo_t* cr, const std::vector<Pt>& p, double r)
+{
     const size_t n = p.size();
-    if (n < 3) return;
-    auto lerp = [](Pt a, Pt b, double t) { return Pt{a.first + (b.first - a.first) * t, a.second + (b.second - a.second) * t}; };
+    if (n < 3)
+        return;
+    auto lerp = [](Pt a, Pt b, double t) {
+        return Pt{a.first + (b.first - a.first) * t, a.second + (b.second - a.second) * t};
+    };
     auto dist = [](Pt a, Pt b) { return std::hypot(b.first - a.first, b.second - a.second); };
     cairo_new_sub_path(cr);
     for (size_t i = 0; i < n; ++i) {
@@ -68,8 +79,10 @@ void roundedPoly(cairo_t* cr, const std::vector<Pt>& p, double r) {
         const double rin = std::min(r, dist(prev, cur) / 2), rout = std::min(r, dist(cur, next) / 2);
         const Pt a = lerp(cur, prev, rin / std::max(1e-9, dist(prev, cur)));
         const Pt b = lerp(cur, next, rout / std::max(1e-9, dist(cur, next)));
-        if (i == 0) cairo_move_to(cr, a.first, a.second);
-        else cairo_line_to(cr, a.first, a.second);
+        if (i == 0)
+            cairo_move_to(cr, a.first, a.second);
+        else
+            cairo_line_to(cr, a.first, a.second);
         // cubic approximation of a quadratic curve with the corner as control point
         const Pt c1 = lerp(a, cur, 2.0 / 3.0), c2 = lerp(b, cur, 2.0 / 3.0);
         cairo_curve_to(cr, c1.first, c1.second, c2.first, c2.second, b.first, b.second);
@@ -77,7 +90,8 @@ void roundedPoly(cairo_t* cr, const std::vector<Pt>& p, double r) {
     cairo_close_path(cr);
 }
 
-void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry) {
+void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry)
+{
     cairo_save(cr);
     cairo_translate(cr, cx, cy);
     cairo_scale(cr, rx, ry);
@@ -88,9 +102,11 @@ void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry) {
 
 Col snapped(Col c) { return {snap4(c.r), snap4(c.g), snap4(c.b), c.a}; }
 
-cairo_pattern_t* bandedPattern(double y0, double y1, const std::vector<std::pair<double, Col>>& stops, int bands) {
+cairo_pattern_t* bandedPattern(double y0, double y1, const std::vector<std::pair<double, Col>>& stops, int bands)
+{
     auto at = [&](double t) {
-        if (t <= stops.front().first) return stops.front().second;
+        if (t <= stops.front().first)
+            return stops.front().second;
         for (size_t i = 1; i < stops.size(); ++i)
             if (t <= stops[i].first) {
                 const double span = std::max(1e-9, stops[i].first - stops[i - 1].first);
@@ -116,16 +132,19 @@ cairo_pattern_t* bandedPattern(double y0, double y1, const std::vector<std::pair
     return g;
 }
 
-void fillBanded(cairo_t* cr, double y0, double y1, const std::vector<std::pair<double, Col>>& stops, int bands) {
+void fillBanded(cairo_t* cr, double y0, double y1, const std::vector<std::pair<double, Col>>& stops, int bands)
+{
     cairo_pattern_t* g = bandedPattern(y0, y1, stops, bands);
     cairo_set_source(cr, g);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(g);
 }
 
-void fillShaded(cairo_t* cr, Col base, double y0, double y1, double amount) {
+void fillShaded(cairo_t* cr, Col base, double y0, double y1, double amount)
+{
     // a lit band above, the flat colour, a shadow band below: hard edges
-    const Col top = snapped(lighten(base, amount * 0.8)), mid = snapped(base), bottom = snapped(darken(base, amount * 0.7));
+    const Col top = snapped(lighten(base, amount * 0.8)), mid = snapped(base),
+              bottom = snapped(darken(base, amount * 0.7));
     cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
     const double stops[][2] = {{0, 0}, {0.28, 0}, {0.28, 1}, {0.74, 1}, {0.74, 2}, {1, 2}};
     const Col cols[3] = {top, mid, bottom};
@@ -138,23 +157,27 @@ void fillShaded(cairo_t* cr, Col base, double y0, double y1, double amount) {
     cairo_pattern_destroy(g);
 }
 
-void fillFlat(cairo_t* cr, Col c) {
+void fillFlat(cairo_t* cr, Col c)
+{
     setCol(cr, c);
     cairo_fill_preserve(cr);
 }
 
-void strokeInk(cairo_t* cr, double width, Col c) {
+void strokeInk(cairo_t* cr, double width, Col c)
+{
     setCol(cr, c);
     cairo_set_line_width(cr, width);
     cairo_stroke(cr);
 }
 
-void paintShape(cairo_t* cr, Col base, double y0, double y1, double ink) {
+void paintShape(cairo_t* cr, Col base, double y0, double y1, double ink)
+{
     fillShaded(cr, base, y0, y1);
     strokeInk(cr, ink);
 }
 
-void gloss(cairo_t* cr, double x, double y, double w, double h, double alpha) {
+void gloss(cairo_t* cr, double x, double y, double w, double h, double alpha)
+{
     // a hard-edged highlight: one even white, brightest along its top
     cairo_set_source_rgba(cr, 1, 1, 1, std::round(alpha * 0.8 * 15) / 15);
     roundedRect(cr, x, y, w, h, h / 2);
@@ -164,22 +187,23 @@ void gloss(cairo_t* cr, double x, double y, double w, double h, double alpha) {
     cairo_fill(cr);
 }
 
-void bird(cairo_t* cr, double cx, double cy, double s, Col body, double ink) {
+void bird(cairo_t* cr, double cx, double cy, double s, Col body, double ink)
+{
     auto shape = [&] {
         cairo_new_path(cr);
-        ellipse(cr, cx - s * 0.02, cy + s * 0.06, s * 0.3, s * 0.2);              // body
+        ellipse(cr, cx - s * 0.02, cy + s * 0.06, s * 0.3, s * 0.2); // body
         cairo_new_sub_path(cr);
-        cairo_arc(cr, cx + s * 0.24, cy - s * 0.1, s * 0.15, 0, 2 * M_PI);       // head
-        cairo_move_to(cr, cx + s * 0.36, cy - s * 0.16);                         // beak
+        cairo_arc(cr, cx + s * 0.24, cy - s * 0.1, s * 0.15, 0, 2 * M_PI); // head
+        cairo_move_to(cr, cx + s * 0.36, cy - s * 0.16);                   // beak
         cairo_line_to(cr, cx + s * 0.52, cy - s * 0.08);
         cairo_line_to(cr, cx + s * 0.36, cy - s * 0.03);
         cairo_close_path(cr);
-        cairo_move_to(cr, cx - s * 0.26, cy + s * 0.08);                         // forked tail
+        cairo_move_to(cr, cx - s * 0.26, cy + s * 0.08); // forked tail
         cairo_line_to(cr, cx - s * 0.52, cy - s * 0.04);
         cairo_line_to(cr, cx - s * 0.4, cy + s * 0.12);
         cairo_line_to(cr, cx - s * 0.5, cy + s * 0.24);
         cairo_close_path(cr);
-        cairo_move_to(cr, cx + s * 0.06, cy + s * 0.02);                         // raised wing
+        cairo_move_to(cr, cx + s * 0.06, cy + s * 0.02); // raised wing
         cairo_curve_to(cr, cx - s * 0.05, cy - s * 0.3, cx - s * 0.22, cy - s * 0.42, cx - s * 0.36, cy - s * 0.44);
         cairo_curve_to(cr, cx - s * 0.3, cy - s * 0.22, cx - s * 0.22, cy - s * 0.02, cx - s * 0.12, cy + s * 0.08);
         cairo_close_path(cr);
@@ -207,20 +231,24 @@ FT_Library g_ft = nullptr;
 cairo_font_face_t* g_faces[2] = {nullptr, nullptr};
 std::mutex g_fontMutex;
 
-cairo_font_face_t* loadFace(const std::string& path, std::string* error) {
+cairo_font_face_t* loadFace(const std::string& path, std::string* error)
+{
     FT_Face face = nullptr;
     if (FT_New_Face(g_ft, path.c_str(), 0, &face) != 0) {
-        if (error) *error = "cannot load font " + path;
+        if (error)
+            *error = "cannot load font " + path;
         return nullptr;
     }
     return cairo_ft_font_face_create_for_ft_face(face, 0);
 }
 } // namespace
 
-bool loadFonts(const std::string& titlePath, const std::string& textPath, std::string* error) {
+bool loadFonts(const std::string& titlePath, const std::string& textPath, std::string* error)
+{
     std::lock_guard<std::mutex> lock(g_fontMutex);
     if (!g_ft && FT_Init_FreeType(&g_ft) != 0) {
-        if (error) *error = "cannot start FreeType";
+        if (error)
+            *error = "cannot start FreeType";
         return false;
     }
     g_faces[0] = loadFace(titlePath, error);
@@ -229,7 +257,8 @@ bool loadFonts(const std::string& titlePath, const std::string& textPath, std::s
 }
 
 namespace {
-void selectFace(cairo_t* cr, Face face, double size) {
+void selectFace(cairo_t* cr, Face face, double size)
+{
     cairo_set_font_face(cr, g_faces[face == Face::Title ? 0 : 1]);
     cairo_set_font_size(cr, size);
     cairo_font_options_t* o = cairo_font_options_create();
@@ -240,7 +269,8 @@ void selectFace(cairo_t* cr, Face face, double size) {
 }
 } // namespace
 
-double textWidth(cairo_t* cr, Face face, const std::string& text, double size) {
+double textWidth(cairo_t* cr, Face face, const std::string& text, double size)
+{
     std::lock_guard<std::mutex> lock(g_fontMutex);
     cairo_surface_t* scratch = nullptr;
     cairo_t* own = nullptr;
@@ -260,8 +290,9 @@ double textWidth(cairo_t* cr, Face face, const std::string& text, double size) {
     return e.x_advance;
 }
 
-void drawText(cairo_t* cr, Face face, const std::string& text, double cx, double cy, double size,
-              Col fill, double outline, Col outlineCol) {
+void drawText(cairo_t* cr, Face face, const std::string& text, double cx, double cy, double size, Col fill,
+              double outline, Col outlineCol)
+{
     // FreeType faces are shared by all threads; cairo's glyph caches are not
     // safe to fill from two threads on one face, so text is drawn one at a time.
     std::lock_guard<std::mutex> lock(g_fontMutex);
@@ -282,7 +313,8 @@ void drawText(cairo_t* cr, Face face, const std::string& text, double cx, double
     cairo_restore(cr);
 }
 
-std::uint64_t Rng::next() {
+std::uint64_t Rng::next()
+{
     std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -291,9 +323,11 @@ std::uint64_t Rng::next() {
 
 double Rng::uniform() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
 
-std::uint64_t hashName(const std::string& s) {
+std::uint64_t hashName(const std::string& s)
+{
     std::uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    for (unsigned char c : s)
+        h = (h ^ c) * 1099511628211ull;
     return h;
 }
 

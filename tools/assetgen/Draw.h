@@ -24,7 +24,7 @@ Col darken(Col c, double t);  // towards black by t
 Col mixCol(Col a, Col b, double t);
 Col withAlpha(Col c, double a);
 
-extern const Col kInk;   // outline colour
+extern const Col kInk; // outline colour
 extern const Col kWhite;
 
 using Pt = std::pair<double, double>;
@@ -87,8 +87,8 @@ void bird(cairo_t* cr, double cx, double cy, double s, Col body, double ink);
 bool loadFonts(const std::string& titleFontPath, const std::string& textFontPath, std::string* error);
 enum class Face { Title, Text };
 // Text centred on (cx, cy), with an optional outline drawn under the fill.
-void drawText(cairo_t* cr, Face face, const std::string& text, double cx, double cy, double size,
-              Col fill, double outline = 0.0, Col outlineCol = kInk);
+void drawText(cairo_t* cr, Face face, const std::string& text, double cx, double cy, double size, Col fill,
+              double outline = 0.0, Col outlineCol = kInk);
 double textWidth(cairo_t* cr, Face face, const std::string& text, double size);
 
 // A small deterministic random generator (same numbers on every platform).

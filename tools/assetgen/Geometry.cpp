@@ -4,7 +4,8 @@
 
 namespace assetgen {
 
-const std::vector<SizeClass>& sizeClasses() {
+const std::vector<SizeClass>& sizeClasses()
+{
     static const std::vector<SizeClass> classes = {
         {"SD", "img/SD", 400, 240, 300, 8, 32},
         {"HD", "img/HD", 800, 480, 600, 16, 64},
@@ -13,9 +14,11 @@ const std::vector<SizeClass>& sizeClasses() {
     return classes;
 }
 
-const SizeClass* findSizeClass(const std::string& name) {
+const SizeClass* findSizeClass(const std::string& name)
+{
     for (const SizeClass& c : sizeClasses())
-        if (c.name == name) return &c;
+        if (c.name == name)
+            return &c;
     return nullptr;
 }
 
@@ -27,12 +30,14 @@ int boxHeight(const SizeClass& c) { return px(c, geo::kBoxH); }
 int streetHeight(const SizeClass& c) { return px(c, geo::kStreetH); }
 int cityHeight(const SizeClass& c) { return px(c, geo::kCityH); }
 
-double streetOffset(const SizeClass& c, int world) {
+double streetOffset(const SizeClass& c, int world)
+{
     const double h = streetHeight(c);
     return world == 1 ? h / 2.0 : h;
 }
 
-int farSkyHeight(const SizeClass& c, int world, bool toTallest) {
+int farSkyHeight(const SizeClass& c, int world, bool toTallest)
+{
     const double bottom = 1.2 * c.hud + streetOffset(c, world);
     return static_cast<int>(std::ceil((toTallest ? c.tallest : c.height) - bottom));
 }

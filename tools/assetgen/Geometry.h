@@ -21,13 +21,13 @@ const SizeClass* findSizeClass(const std::string& name);
 
 // Heights in lanes. A picture's pixel size is round(factor * lane).
 namespace geo {
-constexpr double kPlayerCarH = 1.65;  // every player car picture (body without wheels)
-constexpr double kTrafficH = 4.25;    // every traffic picture: player height + 2.6 lanes
-constexpr double kPersonH = 2.525;    // every roadside character frame
-constexpr double kBoxH = 2.65;        // the surprise box, drawing at the bottom, room above
-constexpr double kStreetH = 6.2;      // street tile: near pavement, 4 lanes, far pavement
-constexpr double kCityH = 11.0;       // skyline / hills tile
-constexpr double kHudFactor = 1.02;   // street lower edge = hudFactor * hud
+constexpr double kPlayerCarH = 1.65; // every player car picture (body without wheels)
+constexpr double kTrafficH = 4.25;   // every traffic picture: player height + 2.6 lanes
+constexpr double kPersonH = 2.525;   // every roadside character frame
+constexpr double kBoxH = 2.65;       // the surprise box, drawing at the bottom, room above
+constexpr double kStreetH = 6.2;     // street tile: near pavement, 4 lanes, far pavement
+constexpr double kCityH = 11.0;      // skyline / hills tile
+constexpr double kHudFactor = 1.02;  // street lower edge = hudFactor * hud
 // Street bands, in lanes above the street picture's lower edge.
 constexpr double kNearKerb = 0.50;    // top of the near pavement
 constexpr double kRoadNear = 0.62;    // first asphalt row

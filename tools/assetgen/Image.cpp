@@ -10,7 +10,8 @@
 
 namespace assetgen {
 
-Image imageFromSurface(cairo_surface_t* surface) {
+Image imageFromSurface(cairo_surface_t* surface)
+{
     cairo_surface_flush(surface);
     const int w = cairo_image_surface_get_width(surface);
     const int h = cairo_image_surface_get_height(surface);
@@ -36,7 +37,8 @@ Image imageFromSurface(cairo_surface_t* surface) {
     return img;
 }
 
-cairo_surface_t* surfaceFromImage(const Image& img) {
+cairo_surface_t* surfaceFromImage(const Image& img)
+{
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, img.width, img.height);
     cairo_surface_flush(s);
     const int stride = cairo_image_surface_get_stride(s);
@@ -58,29 +60,37 @@ namespace {
 
 // Fully transparent pixels take the mean colour of their visible neighbours, a
 // few rings deep, so that bilinear filtering never pulls in black.
-void bleedColour(Image& img) {
+void bleedColour(Image& img)
+{
     const int w = img.width, h = img.height;
     std::vector<std::uint8_t> known(static_cast<size_t>(w) * h);
-    for (int i = 0; i < w * h; ++i) known[i] = img.rgba[static_cast<size_t>(i) * 4 + 3] > 0;
+    for (int i = 0; i < w * h; ++i)
+        known[i] = img.rgba[static_cast<size_t>(i) * 4 + 3] > 0;
     for (int pass = 0; pass < 3; ++pass) {
         std::vector<std::uint8_t> next = known;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                if (known[static_cast<size_t>(y) * w + x]) continue;
+                if (known[static_cast<size_t>(y) * w + x])
+                    continue;
                 int sum[3] = {0, 0, 0}, n = 0;
                 for (int dy = -1; dy <= 1; ++dy) {
                     for (int dx = -1; dx <= 1; ++dx) {
                         const int nx = x + dx, ny = y + dy;
-                        if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                        if (!known[static_cast<size_t>(ny) * w + nx]) continue;
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                            continue;
+                        if (!known[static_cast<size_t>(ny) * w + nx])
+                            continue;
                         const std::uint8_t* q = img.at(nx, ny);
-                        for (int i = 0; i < 3; ++i) sum[i] += q[i];
+                        for (int i = 0; i < 3; ++i)
+                            sum[i] += q[i];
                         ++n;
                     }
                 }
-                if (n == 0) continue;
+                if (n == 0)
+                    continue;
                 std::uint8_t* p = img.at(x, y);
-                for (int i = 0; i < 3; ++i) p[i] = static_cast<std::uint8_t>((sum[i] + n / 2) / n);
+                for (int i = 0; i < 3; ++i)
+                    p[i] = static_cast<std::uint8_t>((sum[i] + n / 2) / n);
                 next[static_cast<size_t>(y) * w + x] = 1;
             }
         }
@@ -90,7 +100,8 @@ void bleedColour(Image& img) {
 
 } // namespace
 
-void reduceTo4444(Image& img) {
+void reduceTo4444(Image& img)
+{
     bleedColour(img);
     for (int y = 0; y < img.height; ++y) {
         for (int x = 0; x < img.width; ++x) {
@@ -103,7 +114,8 @@ void reduceTo4444(Image& img) {
     }
 }
 
-Image greyed(const Image& src) {
+Image greyed(const Image& src)
+{
     Image out = src;
     for (size_t i = 0; i < out.rgba.size(); i += 4) {
         const double l = (0.3 * out.rgba[i] + 0.59 * out.rgba[i + 1] + 0.11 * out.rgba[i + 2]) / 255.0;
@@ -114,7 +126,8 @@ Image greyed(const Image& src) {
     return out;
 }
 
-Image tinted(const Image& src, double r, double g, double b) {
+Image tinted(const Image& src, double r, double g, double b)
+{
     Image out = src;
     const double t[3] = {r, g, b};
     for (size_t i = 0; i < out.rgba.size(); i += 4)
@@ -123,29 +136,35 @@ Image tinted(const Image& src, double r, double g, double b) {
     return out;
 }
 
-Image flippedVertically(const Image& src) {
+Image flippedVertically(const Image& src)
+{
     Image out(src.width, src.height);
     for (int y = 0; y < src.height; ++y)
         std::memcpy(out.at(0, y), src.at(0, src.height - 1 - y), static_cast<size_t>(src.width) * 4);
     return out;
 }
 
-void blit(Image& dst, const Image& src, int x, int y) {
+void blit(Image& dst, const Image& src, int x, int y)
+{
     for (int row = 0; row < src.height; ++row) {
         const int dy = y + row;
-        if (dy < 0 || dy >= dst.height) continue;
+        if (dy < 0 || dy >= dst.height)
+            continue;
         for (int col = 0; col < src.width; ++col) {
             const int dx = x + col;
-            if (dx < 0 || dx >= dst.width) continue;
+            if (dx < 0 || dx >= dst.width)
+                continue;
             std::memcpy(dst.at(dx, dy), src.at(col, row), 4);
         }
     }
 }
 
-bool writePng(const Image& img, const std::string& path, std::string* error) {
+bool writePng(const Image& img, const std::string& path, std::string* error)
+{
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
-        if (error) *error = "cannot open " + path + " for writing";
+        if (error)
+            *error = "cannot open " + path + " for writing";
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -153,44 +172,50 @@ bool writePng(const Image& img, const std::string& path, std::string* error) {
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         std::fclose(f);
-        if (error) *error = "libpng failed writing " + path;
+        if (error)
+            *error = "libpng failed writing " + path;
         return false;
     }
     png_init_io(png, f);
     png_set_compression_level(png, 6);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(img.width), static_cast<png_uint_32>(img.height),
-                 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(img.width), static_cast<png_uint_32>(img.height), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < img.height; ++y)
         png_write_row(png, const_cast<png_bytep>(img.at(0, y)));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     const bool ok = std::fclose(f) == 0;
-    if (!ok && error) *error = "cannot finish " + path;
+    if (!ok && error)
+        *error = "cannot finish " + path;
     return ok;
 }
 
-bool readPng(const std::string& path, Image& img, std::string* error) {
+bool readPng(const std::string& path, Image& img, std::string* error)
+{
     png_image pi;
     std::memset(&pi, 0, sizeof pi);
     pi.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&pi, path.c_str())) {
-        if (error) *error = path + ": " + pi.message;
+        if (error)
+            *error = path + ": " + pi.message;
         return false;
     }
     pi.format = PNG_FORMAT_RGBA;
     img = Image(static_cast<int>(pi.width), static_cast<int>(pi.height));
     if (!png_image_finish_read(&pi, nullptr, img.rgba.data(), 0, nullptr)) {
-        if (error) *error = path + ": " + pi.message;
+        if (error)
+            *error = path + ": " + pi.message;
         png_image_free(&pi);
         return false;
     }
     return true;
 }
 
-Image raisedTop(const Image& image, int height, bool repeatTopRow) {
-    if (height <= image.height || image.height == 0) return image;
+Image raisedTop(const Image& image, int height, bool repeatTopRow)
+{
+    if (height <= image.height || image.height == 0)
+        return image;
     Image out(image.width, height);
     const size_t row = static_cast<size_t>(image.width) * 4;
     const int extra = height - image.height;

@@ -6,7 +6,8 @@
 namespace assetgen {
 namespace {
 
-void heartPath(cairo_t* cr, double cx, double cy, double w, double h) {
+void heartPath(cairo_t* cr, double cx, double cy, double w, double h)
+{
     // y-down: the point at the bottom
     cairo_new_sub_path(cr);
     cairo_move_to(cr, cx, cy + h * 0.5);
@@ -17,7 +18,8 @@ void heartPath(cairo_t* cr, double cx, double cy, double w, double h) {
     cairo_close_path(cr);
 }
 
-void heartAt(cairo_t* cr, double cx, double cy, double w, double h, double ink, Col colour = hex(0xee2244)) {
+void heartAt(cairo_t* cr, double cx, double cy, double w, double h, double ink, Col colour = hex(0xee2244))
+{
     heartPath(cr, cx, cy, w, h);
     fillShaded(cr, colour, cy - h / 2, cy + h / 2, 0.25);
     strokeInk(cr, ink);
@@ -26,7 +28,8 @@ void heartAt(cairo_t* cr, double cx, double cy, double w, double h, double ink, 
     cairo_fill(cr);
 }
 
-void bagAt(cairo_t* cr, double cx, double cy, double s, double ink) {
+void bagAt(cairo_t* cr, double cx, double cy, double s, double ink)
+{
     // a tied sack of coins, s = its height
     const double w = s * 0.86;
     cairo_new_sub_path(cr);
@@ -53,7 +56,8 @@ void bagAt(cairo_t* cr, double cx, double cy, double s, double ink) {
     drawText(cr, Face::Title, "$", cx, cy + s * 0.12, s * 0.48, hex(0x227733));
 }
 
-void oilAt(cairo_t* cr, double cx, double cy, double s, double ink) {
+void oilAt(cairo_t* cr, double cx, double cy, double s, double ink)
+{
     // a motor-oil can: s = its height; handle on the left, long spout to the upper right
     const double w = s * 0.62, top = cy - s * 0.22, bottom = cy + s * 0.46;
     cairo_new_sub_path(cr);
@@ -64,8 +68,11 @@ void oilAt(cairo_t* cr, double cx, double cy, double s, double ink) {
     cairo_set_line_width(cr, s * 0.08);
     setCol(cr, hex(0x992222));
     cairo_stroke(cr);
-    roundedPoly(cr, {{cx + w * 0.25, top + s * 0.06}, {cx + w * 0.95, cy - s * 0.48}, {cx + w * 1.02, cy - s * 0.41},
-                     {cx + w * 0.45, top + s * 0.2}},
+    roundedPoly(cr,
+                {{cx + w * 0.25, top + s * 0.06},
+                 {cx + w * 0.95, cy - s * 0.48},
+                 {cx + w * 1.02, cy - s * 0.41},
+                 {cx + w * 0.45, top + s * 0.2}},
                 s * 0.02);
     fillFlat(cr, hex(0xbbbbcc));
     strokeInk(cr, ink * 0.8);
@@ -87,7 +94,8 @@ void oilAt(cairo_t* cr, double cx, double cy, double s, double ink) {
     cairo_new_path(cr);
 }
 
-void sparkle(cairo_t* cr, double cx, double cy, double r, Col c) {
+void sparkle(cairo_t* cr, double cx, double cy, double r, Col c)
+{
     cairo_new_sub_path(cr);
     cairo_move_to(cr, cx, cy - r);
     cairo_curve_to(cr, cx + r * 0.12, cy - r * 0.12, cx + r * 0.12, cy - r * 0.12, cx + r, cy);
@@ -98,18 +106,22 @@ void sparkle(cairo_t* cr, double cx, double cy, double r, Col c) {
     cairo_fill(cr);
 }
 
-void starPath(cairo_t* cr, double cx, double cy, double r, int points, double inner) {
+void starPath(cairo_t* cr, double cx, double cy, double r, int points, double inner)
+{
     cairo_new_sub_path(cr);
     for (int i = 0; i < points * 2; ++i) {
         const double a = -M_PI / 2 + i * M_PI / points, rr = i % 2 ? r * inner : r;
         const double x = cx + std::cos(a) * rr, y = cy + std::sin(a) * rr;
-        if (i == 0) cairo_move_to(cr, x, y);
-        else cairo_line_to(cr, x, y);
+        if (i == 0)
+            cairo_move_to(cr, x, y);
+        else
+            cairo_line_to(cr, x, y);
     }
     cairo_close_path(cr);
 }
 
-void fLetterAt(cairo_t* cr, double cx, double cy, double s, Col bg) {
+void fLetterAt(cairo_t* cr, double cx, double cy, double s, Col bg)
+{
     // a rounded square with a lowercase f, s = its side
     roundedRect(cr, cx - s / 2, cy - s / 2, s, s, s * 0.2);
     setCol(cr, kWhite);
@@ -117,7 +129,8 @@ void fLetterAt(cairo_t* cr, double cx, double cy, double s, Col bg) {
     drawText(cr, Face::Title, "f", cx + s * 0.08, cy + s * 0.08, s * 0.95, bg);
 }
 
-void coinAt(cairo_t* cr, double cx, double cy, double r, double ink) {
+void coinAt(cairo_t* cr, double cx, double cy, double r, double ink)
+{
     cairo_new_sub_path(cr);
     cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
     fillShaded(cr, hex(0xffcc22), cy - r, cy + r, 0.3);
@@ -130,7 +143,8 @@ void coinAt(cairo_t* cr, double cx, double cy, double r, double ink) {
     drawText(cr, Face::Title, "$", cx, cy + r * 0.05, r * 1.1, hex(0xcc7711));
 }
 
-void pizzaSliceAt(cairo_t* cr, double cx, double cy, double s, double ink) {
+void pizzaSliceAt(cairo_t* cr, double cx, double cy, double s, double ink)
+{
     // a slice pointing down, s = its height
     cairo_move_to(cr, cx - s * 0.45, cy - s * 0.4);
     cairo_curve_to(cr, cx - s * 0.15, cy - s * 0.55, cx + s * 0.15, cy - s * 0.55, cx + s * 0.45, cy - s * 0.4);
@@ -152,7 +166,8 @@ void pizzaSliceAt(cairo_t* cr, double cx, double cy, double s, double ink) {
     }
 }
 
-void meterAt(cairo_t* cr, double cx, double cy, double r, double ink) {
+void meterAt(cairo_t* cr, double cx, double cy, double r, double ink)
+{
     // a speedometer with the needle far right
     cairo_new_sub_path(cr);
     cairo_arc(cr, cx, cy, r, M_PI, 2 * M_PI);
@@ -189,7 +204,8 @@ void drawOilCan(Canvas& cv) { oilAt(cv.cr(), cv.w() * 0.44, cv.h() * 0.52, cv.h(
 // picture itself is grey and takes the tint's colour: a thick white rim
 // inside the outline around a darker middle, so a full heart is a bright red
 // one and a lost one reads as a dark, empty heart with only its rim left.
-void drawHeart(Canvas& cv) {
+void drawHeart(Canvas& cv)
+{
     cairo_t* cr = cv.cr();
     const double cx = cv.w() / 2, cy = cv.h() / 2, w = cv.w() - 2 * cv.ink(), h = cv.h() - 2 * cv.ink();
     const double ink = std::max(cv.ink(), cv.pxu(1.0));
@@ -204,7 +220,8 @@ void drawHeart(Canvas& cv) {
     cairo_fill(cr);
 }
 
-void drawQuestBox(Canvas& cv) {
+void drawQuestBox(Canvas& cv)
+{
     cairo_t* cr = cv.cr();
     const double ink = cv.ink();
     const double s = 1.7, d = 0.3; // cube side and depth offset
@@ -240,7 +257,8 @@ void drawQuestBox(Canvas& cv) {
     sparkle(cr, x0 + s + 0.05, yt - 0.72, 0.2, hex(0xffffff));
 }
 
-void drawCrashCloud(Canvas& cv, int variant) {
+void drawCrashCloud(Canvas& cv, int variant)
+{
     // An impact: a jagged burst in three hot layers with a white core, dust
     // rolling out at its foot and debris (bolts, glass, a hubcap) flying off.
     // The four variants differ in the burst's points and tilt and in the debris.
@@ -256,8 +274,10 @@ void drawCrashCloud(Canvas& cv, int variant) {
             const double a = tilt + i * M_PI / points;
             const double rr = i % 2 ? r * inner : r * (0.85 + 0.3 * std::fmod(i * 0.618 + variant * 0.3, 1.0));
             const double x = cx + std::cos(a) * rr * 1.15, y = cy + std::sin(a) * rr * 0.9;
-            if (i == 0) cairo_move_to(cr, x, y);
-            else cairo_line_to(cr, x, y);
+            if (i == 0)
+                cairo_move_to(cr, x, y);
+            else
+                cairo_line_to(cr, x, y);
         }
         cairo_close_path(cr);
         fillFlat(cr, c);
@@ -270,7 +290,8 @@ void drawCrashCloud(Canvas& cv, int variant) {
     fillFlat(cr, kWhite);
     cairo_new_path(cr);
     // dust at the foot
-    const double dust[5][3] = {{-1.3, 0.95, 0.45}, {-0.6, 1.1, 0.55}, {0.2, 1.15, 0.5}, {0.95, 1.05, 0.5}, {1.55, 0.9, 0.38}};
+    const double dust[5][3] = {
+        {-1.3, 0.95, 0.45}, {-0.6, 1.1, 0.55}, {0.2, 1.15, 0.5}, {0.95, 1.05, 0.5}, {1.55, 0.9, 0.38}};
     for (int pass = 0; pass < 2; ++pass) {
         for (const auto& d : dust) {
             cairo_new_sub_path(cr);
@@ -313,7 +334,8 @@ void drawCrashCloud(Canvas& cv, int variant) {
 
 // The shop puts a coin-bag badge (0.6 u) on a card at (0.8 w, 0.2 h) while it
 // can still be bought: lettering keeps out of the lower right quarter.
-void drawShopIcon(Canvas& cv, ShopIcon icon) {
+void drawShopIcon(Canvas& cv, ShopIcon icon)
+{
     cairo_t* cr = cv.cr();
     const double ink = cv.ink(), cx = cv.w() / 2, cy = cv.h() / 2;
     switch (icon) {

@@ -8,8 +8,8 @@ namespace {
 
 struct Look {
     Col skin, hair, shirt, legs, shoes;
-    double scale;   // kids are smaller
-    int hat;        // 0 curls, 1 cap, 2 ponytail, 3 brimmed hat
+    double scale; // kids are smaller
+    int hat;      // 0 curls, 1 cap, 2 ponytail, 3 brimmed hat
     bool dress;
 };
 // what sets each apart besides colours: a print on the shirt, a moustache
@@ -24,7 +24,8 @@ const Look kLooks[4] = {
 };
 
 // A limb from (x0, y0) at the given angle from straight down, drawn with an outline.
-Pt limb(cairo_t* cr, double x0, double y0, double len, double angle, double width, Col c, double ink) {
+Pt limb(cairo_t* cr, double x0, double y0, double len, double angle, double width, Col c, double ink)
+{
     const double x1 = x0 + std::sin(angle) * len, y1 = y0 - std::cos(angle) * len;
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     for (int pass = 0; pass < 2; ++pass) {
@@ -41,7 +42,8 @@ Pt limb(cairo_t* cr, double x0, double y0, double len, double angle, double widt
 
 double personWidth() { return 1.6; }
 
-void drawPerson(Canvas& cv, int character, int frame) {
+void drawPerson(Canvas& cv, int character, int frame)
+{
     const Look& lk = kLooks[character];
     const int frames = character < 2 ? 4 : 2;
     // leg swing per frame: four-frame walkers pass through the upright pose

@@ -10,14 +10,17 @@ namespace {
 
 using Draw = std::function<void(Canvas&)>;
 
-PictureJob job(const std::string& name, const SizeClass& c, double wLanes, double hLanes, Draw d) {
+PictureJob job(const std::string& name, const SizeClass& c, double wLanes, double hLanes, Draw d)
+{
     return {name, px(c, wLanes), px(c, hLanes), static_cast<double>(c.lane), std::move(d), nullptr, false};
 }
-PictureJob jobPx(const std::string& name, int w, int h, Draw d) {
+PictureJob jobPx(const std::string& name, int w, int h, Draw d)
+{
     return {name, w, h, 0, std::move(d), nullptr, false};
 }
 
-void addMainSheet(const SizeClass& c, std::map<std::string, PictureJob>& jobs) {
+void addMainSheet(const SizeClass& c, std::map<std::string, PictureJob>& jobs)
+{
     auto add = [&jobs](PictureJob j) { jobs[j.name] = std::move(j); };
     const char* cars[4] = {"carPlayer.png", "carPlayerPickup.png", "carPlayerSmall.png", "carPlayerSport.png"};
     for (int i = 0; i < 4; ++i) {
@@ -50,8 +53,8 @@ void addMainSheet(const SizeClass& c, std::map<std::string, PictureJob>& jobs) {
     for (const auto& [n, icon] : icons) {
         const ShopIcon ic = icon;
         add(job(std::string("shop_") + n + ".png", c, 6.0, 4.4, [ic](Canvas& cv) { drawShopIcon(cv, ic); }));
-        PictureJob grey = job(std::string("shop_") + n + "dis.png", c, 6.0, 4.4,
-                              [ic](Canvas& cv) { drawShopIcon(cv, ic); });
+        PictureJob grey =
+            job(std::string("shop_") + n + "dis.png", c, 6.0, 4.4, [ic](Canvas& cv) { drawShopIcon(cv, ic); });
         grey.grey = true;
         add(std::move(grey));
     }
@@ -59,10 +62,13 @@ void addMainSheet(const SizeClass& c, std::map<std::string, PictureJob>& jobs) {
     add(job("shop_twitter.png", c, 6.0, 4.4, [](Canvas& cv) { drawShopIcon(cv, ShopIcon::Twitter); }));
     add(job("shop_rate.png", c, 6.0, 4.4, [](Canvas& cv) { drawShopIcon(cv, ShopIcon::Rate); }));
     for (const std::string& n : sheetNames()[0].frames) {
-        if (n.rfind("ctrl_", 0) != 0) continue;
+        if (n.rfind("ctrl_", 0) != 0)
+            continue;
         double w = 3.6, h = 3.6;
-        if (n == "ctrl_play1.png") w = 6.4, h = 4.4;
-        if (n == "ctrl_arrow.png") w = 4.8, h = 3.2;
+        if (n == "ctrl_play1.png")
+            w = 6.4, h = 4.4;
+        if (n == "ctrl_arrow.png")
+            w = 4.8, h = 3.2;
         add(job(n, c, w, h, [n](Canvas& cv) { drawButton(cv, n); }));
     }
     add(job("ad_yes.png", c, 6.0, 6.0, [](Canvas& cv) { drawYesNo(cv, true); }));
@@ -72,7 +78,8 @@ void addMainSheet(const SizeClass& c, std::map<std::string, PictureJob>& jobs) {
     add(std::move(noise));
 }
 
-void addWorld(const SizeClass& c, int world, std::map<std::string, PictureJob>& jobs) {
+void addWorld(const SizeClass& c, int world, std::map<std::string, PictureJob>& jobs)
+{
     const std::string dir = "world" + std::to_string(world) + "/";
     auto add = [&jobs](PictureJob j) { jobs[j.name] = std::move(j); };
     // The skies reach the top of the tallest screen. They are drawn for a 5:3
@@ -86,15 +93,17 @@ void addWorld(const SizeClass& c, int world, std::map<std::string, PictureJob>& 
     add(raised(jobPx(dir + "bg_sky1.png", c.width, c.tallest, [world](Canvas& cv) { drawSky(cv, world); }), c.height,
                true));
     add(jobPx(dir + "bg_city.png", c.width, cityHeight(c), [world](Canvas& cv) { drawCity(cv, world); }));
-    add(raised(jobPx(dir + "bg_sky2.png", c.width, farSkyHeight(c, world), [world](Canvas& cv) { drawFarSky(cv, world); }),
-               farSkyHeight(c, world, false), false));
+    add(raised(
+        jobPx(dir + "bg_sky2.png", c.width, farSkyHeight(c, world), [world](Canvas& cv) { drawFarSky(cv, world); }),
+        farSkyHeight(c, world, false), false));
     add(jobPx(dir + "bg_street1.png", c.width, streetHeight(c), [world](Canvas& cv) { drawStreet(cv, world); }));
     add(job(dir + "shop_world.png", c, 6.0, 4.4, [world](Canvas& cv) { drawShopWorld(cv, world); }));
 }
 
 } // namespace
 
-std::vector<PictureJob> sheetPictures(const SizeClass& c, int sheet) {
+std::vector<PictureJob> sheetPictures(const SizeClass& c, int sheet)
+{
     std::map<std::string, PictureJob> jobs;
     if (sheet == 0) {
         addMainSheet(c, jobs);
@@ -105,28 +114,31 @@ std::vector<PictureJob> sheetPictures(const SizeClass& c, int sheet) {
     std::vector<PictureJob> out;
     for (const std::string& name : sheetNames().at(static_cast<size_t>(sheet)).frames) {
         auto it = jobs.find(name);
-        if (it == jobs.end()) throw std::logic_error("no drawing for frame " + name);
+        if (it == jobs.end())
+            throw std::logic_error("no drawing for frame " + name);
         out.push_back(std::move(it->second));
         out.back().unit = c.lane;
         jobs.erase(it);
     }
-    if (!jobs.empty()) throw std::logic_error("drawing for unlisted frame " + jobs.begin()->first);
+    if (!jobs.empty())
+        throw std::logic_error("drawing for unlisted frame " + jobs.begin()->first);
     return out;
 }
 
-std::vector<PictureJob> standaloneJobs() {
+std::vector<PictureJob> standaloneJobs()
+{
     // drawn at the large class (32 px per lane); the boot screen scales the logo to the screen height,
     // and at 2.4 : 1 it still fills a 21:9 screen's width
     const double unit = 32;
     std::vector<PictureJob> out;
     out.push_back({"img/logo.png", 2304, 960, unit, drawLogo, nullptr, false});
-    out.push_back({"img/Trundlemoth_HeaderX2.png", 1600, 960, unit, [](Canvas& cv) { drawHeader(cv, 0); }, nullptr,
-                   false});
-    out.push_back({"img/Pebblewhirr_HeaderX2.png", 1600, 960, unit, [](Canvas& cv) { drawHeader(cv, 1); }, nullptr,
-                   false});
+    out.push_back(
+        {"img/Trundlemoth_HeaderX2.png", 1600, 960, unit, [](Canvas& cv) { drawHeader(cv, 0); }, nullptr, false});
+    out.push_back(
+        {"img/Pebblewhirr_HeaderX2.png", 1600, 960, unit, [](Canvas& cv) { drawHeader(cv, 1); }, nullptr, false});
     // The desktop's program icon: the pizza car's shop card, square.
-    out.push_back({"icon.png", 256, 256, 256.0 / 6.0, [](Canvas& cv) { drawShopCar(cv, PlayerCar::Pizza); }, nullptr,
-                   false});
+    out.push_back(
+        {"icon.png", 256, 256, 256.0 / 6.0, [](Canvas& cv) { drawShopCar(cv, PlayerCar::Pizza); }, nullptr, false});
     return out;
 }
 

@@ -11,8 +11,8 @@ namespace assetgen {
 
 struct PictureJob {
     std::string name;
-    int width = 0;  // pixels
-    int height = 0; // pixels
+    int width = 0;   // pixels
+    int height = 0;  // pixels
     double unit = 0; // pixels per drawing unit (a lane of the class)
     std::function<void(Canvas&)> draw;
     std::function<Image(int, int)> raw; // pixel-made pictures (the grain) instead of draw
@@ -32,8 +32,8 @@ std::vector<PictureJob> standaloneJobs();
 // Drawings, grouped by theme (Vehicles.cpp, People.cpp, Items.cpp, Buttons.cpp, Worlds.cpp, Posters.cpp).
 enum class PlayerCar { Pizza = 0, Pickup = 1, Small = 2, Sport = 3 };
 struct PlayerCarShape {
-    double width;               // lanes
-    double wheelDiameter;       // lanes
+    double width;                        // lanes
+    double wheelDiameter;                // lanes
     double rearX, rearY, frontX, frontY; // wheel centres as fractions of the picture
 };
 const PlayerCarShape& playerCarShape(PlayerCar car);

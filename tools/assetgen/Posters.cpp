@@ -6,17 +6,18 @@
 namespace assetgen {
 namespace {
 
-void gradientFill(cairo_t* cr, double W, double H, Col top, Col bottom) {
+void gradientFill(cairo_t* cr, double W, double H, Col top, Col bottom)
+{
     cairo_rectangle(cr, 0, 0, W, H);
     fillBanded(cr, 0, H, {{0, top}, {1, bottom}});
     cairo_new_path(cr);
 }
 
 // A headline with a thick outline, a drop shadow and a two-tone fill.
-void titleText(cairo_t* cr, const std::string& text, double cx, double cy, double size, Col top, Col bottom,
-               double ink) {
-    drawText(cr, Face::Title, text, cx + size * 0.04, cy + size * 0.06, size, withAlpha(hex(0x000000), 0.35),
-             ink * 3, withAlpha(hex(0x000000), 0.35));
+void titleText(cairo_t* cr, const std::string& text, double cx, double cy, double size, Col top, Col bottom, double ink)
+{
+    drawText(cr, Face::Title, text, cx + size * 0.04, cy + size * 0.06, size, withAlpha(hex(0x000000), 0.35), ink * 3,
+             withAlpha(hex(0x000000), 0.35));
     drawText(cr, Face::Title, text, cx, cy, size, top, ink * 3);
     cairo_save(cr);
     cairo_rectangle(cr, cx - 100, cy, 200, size);
@@ -25,7 +26,8 @@ void titleText(cairo_t* cr, const std::string& text, double cx, double cy, doubl
     cairo_restore(cr);
 }
 
-void pill(cairo_t* cr, double cx, double cy, double w, double h, Col c, const std::string& label, double ink) {
+void pill(cairo_t* cr, double cx, double cy, double w, double h, Col c, const std::string& label, double ink)
+{
     roundedRect(cr, cx - w / 2, cy - h / 2 + 0.25, w, h, h / 2);
     setCol(cr, darken(c, 0.45));
     cairo_fill(cr);
@@ -35,7 +37,8 @@ void pill(cairo_t* cr, double cx, double cy, double w, double h, Col c, const st
     drawText(cr, Face::Title, label, cx, cy, h * 0.5, kWhite, ink);
 }
 
-void stars(cairo_t* cr, Rng& rng, double W, double H, int n) {
+void stars(cairo_t* cr, Rng& rng, double W, double H, int n)
+{
     for (int i = 0; i < n; ++i) {
         cairo_new_sub_path(cr);
         cairo_arc(cr, rng.range(0, W), rng.range(0, H), rng.range(0.04, 0.12), 0, 2 * M_PI);
@@ -46,7 +49,8 @@ void stars(cairo_t* cr, Rng& rng, double W, double H, int n) {
 
 } // namespace
 
-void drawLogo(Canvas& cv) {
+void drawLogo(Canvas& cv)
+{
     cairo_t* cr = cv.cr();
     const double W = cv.w(), H = cv.h(), ink = cv.ink();
     gradientFill(cr, W, H, hex(0x221155), hex(0xff8844));
@@ -69,7 +73,8 @@ void drawLogo(Canvas& cv) {
         setCol(cr, hex(0xffcc55));
         for (double wy = H * 0.8 - bh + 0.6; wy < H * 0.8 - 0.5; wy += 0.9)
             for (double wx = x + 0.4; wx < x + bw - 0.6; wx += 0.8)
-                if (rng.uniform() < 0.55) cairo_rectangle(cr, wx, wy, 0.35, 0.45);
+                if (rng.uniform() < 0.55)
+                    cairo_rectangle(cr, wx, wy, 0.35, 0.45);
         cairo_fill(cr);
         x += bw + 0.15;
     }
@@ -80,7 +85,8 @@ void drawLogo(Canvas& cv) {
     cairo_rectangle(cr, 0, H * 0.8, W, 0.35);
     fillFlat(cr, hex(0xccccd4));
     cairo_new_path(cr);
-    for (int i = 0; i * 5.0 < W; ++i) roundedRect(cr, i * 5.0, H * 0.9, 2.6, 0.3, 0.15);
+    for (int i = 0; i * 5.0 < W; ++i)
+        roundedRect(cr, i * 5.0, H * 0.9, 2.6, 0.3, 0.15);
     setCol(cr, kWhite);
     cairo_fill(cr);
     // the delivery car in the middle of the road, with speed lines behind it
@@ -98,7 +104,8 @@ void drawLogo(Canvas& cv) {
     drawText(cr, Face::Text, "the pizza must go through", W / 2, H * 0.45, 1.6, kWhite, ink * 0.8);
 }
 
-void drawHeader(Canvas& cv, int game) {
+void drawHeader(Canvas& cv, int game)
+{
     cairo_t* cr = cv.cr();
     const double W = cv.w(), H = cv.h(), ink = cv.ink();
     Rng rng(game == 0 ? 11 : 12);
@@ -165,8 +172,8 @@ void drawHeader(Canvas& cv, int game) {
         cairo_close_path(cr);
         fillShaded(cr, hex(0xeecc88), H * 0.7, H, 0.2);
         strokeInk(cr, ink * 2);
-        const Col pebbles[6] = {hex(0xee5544), hex(0x44aaee), hex(0xffcc33), hex(0x66cc55), hex(0xaa66dd),
-                                hex(0xff88aa)};
+        const Col pebbles[6] = {hex(0xee5544), hex(0x44aaee), hex(0xffcc33),
+                                hex(0x66cc55), hex(0xaa66dd), hex(0xff88aa)};
         const double cx = W * 0.28, cy = H * 0.48;
         for (int i = 0; i < 34; ++i) {
             const double t = i / 34.0, a = t * 5.2 * M_PI, r = 1.0 + t * 9.0;
@@ -176,8 +183,7 @@ void drawHeader(Canvas& cv, int game) {
             strokeInk(cr, ink * 1.5);
         }
         titleText(cr, "Pebblewhirr", W * 0.7, H * 0.42, 4.2, hex(0xffffff), hex(0xbbeeff), ink);
-        drawText(cr, Face::Text, "Spin the stones, match the colours", W * 0.7, H * 0.55, 1.3, hex(0x224455),
-                 0);
+        drawText(cr, Face::Text, "Spin the stones, match the colours", W * 0.7, H * 0.55, 1.3, hex(0x224455), 0);
         pill(cr, W * 0.7, H * 0.72, 12, 2.6, hex(0xff8822), "Play free", ink);
     }
 }

@@ -11,7 +11,8 @@ struct Rect {
     int x, y, w, h;
 };
 
-bool contains(const Rect& a, const Rect& b) {
+bool contains(const Rect& a, const Rect& b)
+{
     return b.x >= a.x && b.y >= a.y && b.x + b.w <= a.x + a.w && b.y + b.h <= a.y + a.h;
 }
 
@@ -20,11 +21,13 @@ class MaxRects {
 public:
     MaxRects(int w, int h) { m_free.push_back({0, 0, w, h}); }
 
-    bool insert(int w, int h, Rect& out) {
+    bool insert(int w, int h, Rect& out)
+    {
         int bestShort = 1 << 30, bestLong = 1 << 30;
         bool found = false;
         for (const Rect& f : m_free) {
-            if (f.w < w || f.h < h) continue;
+            if (f.w < w || f.h < h)
+                continue;
             const int dw = f.w - w, dh = f.h - h;
             const int s = std::min(dw, dh), l = std::max(dw, dh);
             if (s < bestShort || (s == bestShort && l < bestLong)) {
@@ -34,33 +37,42 @@ public:
                 found = true;
             }
         }
-        if (!found) return false;
+        if (!found)
+            return false;
         split(out);
         return true;
     }
 
 private:
-    void split(const Rect& used) {
+    void split(const Rect& used)
+    {
         std::vector<Rect> next;
         for (const Rect& f : m_free) {
             if (used.x >= f.x + f.w || used.x + used.w <= f.x || used.y >= f.y + f.h || used.y + used.h <= f.y) {
                 next.push_back(f);
                 continue;
             }
-            if (used.x > f.x) next.push_back({f.x, f.y, used.x - f.x, f.h});
-            if (used.x + used.w < f.x + f.w) next.push_back({used.x + used.w, f.y, f.x + f.w - used.x - used.w, f.h});
-            if (used.y > f.y) next.push_back({f.x, f.y, f.w, used.y - f.y});
-            if (used.y + used.h < f.y + f.h) next.push_back({f.x, used.y + used.h, f.w, f.y + f.h - used.y - used.h});
+            if (used.x > f.x)
+                next.push_back({f.x, f.y, used.x - f.x, f.h});
+            if (used.x + used.w < f.x + f.w)
+                next.push_back({used.x + used.w, f.y, f.x + f.w - used.x - used.w, f.h});
+            if (used.y > f.y)
+                next.push_back({f.x, f.y, f.w, used.y - f.y});
+            if (used.y + used.h < f.y + f.h)
+                next.push_back({f.x, used.y + used.h, f.w, f.y + f.h - used.y - used.h});
         }
         // drop rectangles that lie inside others
         std::vector<Rect> pruned;
         for (size_t i = 0; i < next.size(); ++i) {
             bool inside = false;
             for (size_t j = 0; j < next.size() && !inside; ++j) {
-                if (i == j) continue;
-                if (contains(next[j], next[i]) && (!contains(next[i], next[j]) || j < i)) inside = true;
+                if (i == j)
+                    continue;
+                if (contains(next[j], next[i]) && (!contains(next[i], next[j]) || j < i))
+                    inside = true;
             }
-            if (!inside) pruned.push_back(next[i]);
+            if (!inside)
+                pruned.push_back(next[i]);
         }
         m_free.swap(pruned);
     }
@@ -69,18 +81,21 @@ private:
 };
 
 bool tryPack(const std::vector<const Image*>& pics, const std::vector<size_t>& order, int W, int H,
-             std::vector<Rect>& places) {
+             std::vector<Rect>& places)
+{
     MaxRects bin(W, H);
     places.assign(pics.size(), {0, 0, 0, 0});
     for (size_t i : order) {
         Rect r{};
-        if (!bin.insert(pics[i]->width + 2, pics[i]->height + 2, r)) return false;
+        if (!bin.insert(pics[i]->width + 2, pics[i]->height + 2, r))
+            return false;
         places[i] = r;
     }
     return true;
 }
 
-void blitWithRing(Image& dst, const Image& src, int x, int y) {
+void blitWithRing(Image& dst, const Image& src, int x, int y)
+{
     for (int row = -1; row <= src.height; ++row) {
         const int sy = std::clamp(row, 0, src.height - 1);
         for (int col = -1; col <= src.width; ++col) {
@@ -94,44 +109,54 @@ void blitWithRing(Image& dst, const Image& src, int x, int y) {
 
 std::string sizeText(int w, int h) { return "{" + std::to_string(w) + "," + std::to_string(h) + "}"; }
 
-std::string xmlEscape(const std::string& s) {
+std::string xmlEscape(const std::string& s)
+{
     std::string out;
     for (char c : s) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
     }
     return out;
 }
 
 } // namespace
 
-bool packSheet(const std::vector<NamedImage>& pictures, PackedSheet& sheet, std::string* error) {
+bool packSheet(const std::vector<NamedImage>& pictures, PackedSheet& sheet, std::string* error)
+{
     // The white block is packed last (the smallest), like a picture without a frame.
     Image white(kWhiteSide, kWhiteSide);
     std::fill(white.rgba.begin(), white.rgba.end(), std::uint8_t{255});
     std::vector<const Image*> pics;
-    for (const NamedImage& p : pictures) pics.push_back(&p.image);
+    for (const NamedImage& p : pictures)
+        pics.push_back(&p.image);
     pics.push_back(&white);
     std::vector<size_t> order(pics.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         const Image &A = *pics[a], &B = *pics[b];
         const int ka = std::max(A.width, A.height), kb = std::max(B.width, B.height);
-        if (ka != kb) return ka > kb;
+        if (ka != kb)
+            return ka > kb;
         return A.width * A.height > B.width * B.height;
     });
     std::vector<std::pair<int, int>> sizes;
     for (int w = 64; w <= kMaxSheetSide; w *= 2)
         for (int h = 64; h <= kMaxSheetSide; h *= 2)
-            if (h <= w) sizes.push_back({w, h});
+            if (h <= w)
+                sizes.push_back({w, h});
     std::stable_sort(sizes.begin(), sizes.end(), [](auto a, auto b) {
         return static_cast<long>(a.first) * a.second < static_cast<long>(b.first) * b.second;
     });
     std::vector<Rect> places;
     for (const auto& [W, H] : sizes) {
-        if (!tryPack(pics, order, W, H, places)) continue;
+        if (!tryPack(pics, order, W, H, places))
+            continue;
         sheet.texture = Image(W, H);
         sheet.frames.clear();
         for (size_t i = 0; i < pics.size(); ++i) {
@@ -144,18 +169,21 @@ bool packSheet(const std::vector<NamedImage>& pictures, PackedSheet& sheet, std:
         sheet.whiteY = places.back().y + 1;
         return true;
     }
-    if (error) *error = "the pictures do not fit into one 4096x4096 sheet";
+    if (error)
+        *error = "the pictures do not fit into one 4096x4096 sheet";
     return false;
 }
 
-std::string plistText(const PackedSheet& sheet, const std::string& textureFileName) {
+std::string plistText(const PackedSheet& sheet, const std::string& textureFileName)
+{
     std::ostringstream o;
     o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
          "<plist version=\"1.0\">\n<dict>\n"
          "    <key>frames</key>\n    <dict>\n";
     std::vector<const SheetFrame*> sorted;
-    for (const SheetFrame& f : sheet.frames) sorted.push_back(&f);
+    for (const SheetFrame& f : sheet.frames)
+        sorted.push_back(&f);
     std::sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return a->name < b->name; });
     for (const SheetFrame* f : sorted) {
         o << "        <key>" << xmlEscape(f->name) << "</key>\n        <dict>\n"

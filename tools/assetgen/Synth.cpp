@@ -27,7 +27,8 @@ struct OnePole {
 // Zero-delay-feedback state-variable filter.
 struct Svf {
     double ic1 = 0, ic2 = 0, low = 0, band = 0, high = 0;
-    void run(double x, double hz, double q) {
+    void run(double x, double hz, double q)
+    {
         const double g = std::tan(M_PI * std::min(hz, kFs * 0.45) / kFs), k = 1 / q;
         const double a1 = 1 / (1 + g * (g + k)), a2 = g * a1, a3 = g * a2;
         const double v3 = x - ic2, v1 = a1 * ic1 + a2 * v3, v2 = ic2 + a2 * ic1 + a3 * v3;
@@ -39,7 +40,8 @@ struct Svf {
     }
 };
 
-double polyBlep(double t, double dt) {
+double polyBlep(double t, double dt)
+{
     if (t < dt) {
         t /= dt;
         return t + t - t * t - 1;
@@ -53,46 +55,57 @@ double polyBlep(double t, double dt) {
 
 struct Osc {
     double phase = 0;
-    double saw(double hz) {
+    double saw(double hz)
+    {
         const double dt = hz / kFs;
         double v = 2 * phase - 1 - polyBlep(phase, dt);
         phase += dt;
-        if (phase >= 1) phase -= 1;
+        if (phase >= 1)
+            phase -= 1;
         return v;
     }
-    double pulse(double hz, double duty) {
+    double pulse(double hz, double duty)
+    {
         const double dt = hz / kFs;
         double v = phase < duty ? 1.0 : -1.0;
         v += polyBlep(phase, dt);
         double t2 = phase - duty;
-        if (t2 < 0) t2 += 1;
+        if (t2 < 0)
+            t2 += 1;
         v -= polyBlep(t2, dt);
         phase += dt;
-        if (phase >= 1) phase -= 1;
+        if (phase >= 1)
+            phase -= 1;
         return v;
     }
-    double sine(double hz) {
+    double sine(double hz)
+    {
         const double v = std::sin(kTwoPi * phase);
         phase += hz / kFs;
-        if (phase >= 1) phase -= 1;
+        if (phase >= 1)
+            phase -= 1;
         return v;
     }
-    double triangle(double hz) {
+    double triangle(double hz)
+    {
         const double v = phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
         phase += hz / kFs;
-        if (phase >= 1) phase -= 1;
+        if (phase >= 1)
+            phase -= 1;
         return v;
     }
 };
 
 double noise(Rng& r) { return r.uniform() * 2 - 1; }
 size_t samplesOf(double seconds) { return static_cast<size_t>(seconds * kFs); }
-double smoothstep(double a, double b, double x) {
+double smoothstep(double a, double b, double x)
+{
     const double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
     return t * t * (3 - 2 * t);
 }
 
-Pcm mono(size_t n) {
+Pcm mono(size_t n)
+{
     Pcm p;
     p.channels = 1;
     p.samples.assign(n, 0.f);
@@ -100,30 +113,36 @@ Pcm mono(size_t n) {
 }
 
 // Gain to the common loudness, then a soft limiter keeps the peaks below full scale.
-void normalise(Pcm& pcm, double target) {
+void normalise(Pcm& pcm, double target)
+{
     const double loud = windowedLoudness(pcm);
     const double gain = loud > 0 ? target / loud : 1.0;
     const double t = 0.6;
     for (float& s : pcm.samples) {
         double x = s * gain;
         const double a = std::abs(x);
-        if (a > t) x = std::copysign(t + (1 - t) * std::tanh((a - t) / (1 - t)), x);
+        if (a > t)
+            x = std::copysign(t + (1 - t) * std::tanh((a - t) / (1 - t)), x);
         s = static_cast<float>(x * 0.95);
     }
 }
 
-void fadeEdges(Pcm& pcm, double in, double out) {
+void fadeEdges(Pcm& pcm, double in, double out)
+{
     const size_t n = pcm.frames(), a = samplesOf(in), b = samplesOf(out);
     for (size_t i = 0; i < n; ++i) {
         double g = 1;
-        if (i < a) g = static_cast<double>(i) / a;
-        if (i + b > n) g = std::min(g, static_cast<double>(n - i) / b);
+        if (i < a)
+            g = static_cast<double>(i) / a;
+        if (i + b > n)
+            g = std::min(g, static_cast<double>(n - i) / b);
         pcm.samples[i] = static_cast<float>(pcm.samples[i] * g);
     }
 }
 
 // A car passing by: a Doppler-bent engine note inside a band of rushing air.
-Pcm passBy(int variant) {
+Pcm passBy(int variant)
+{
     const double durations[5] = {1.5, 1.3, 1.8, 1.4, 1.6};
     const double engines[5] = {110, 150, 62, 190, 95};
     const double dur = durations[variant], f0 = engines[variant], peak = dur * 0.45;
@@ -150,7 +169,8 @@ Pcm passBy(int variant) {
 }
 
 // A crash: a body thump, a burst of noise, ringing metal and (sometimes) glass.
-Pcm crash(int variant) {
+Pcm crash(int variant)
+{
     const double dur = 1.4;
     Pcm p = mono(samplesOf(dur));
     Rng rng(200 + variant);
@@ -166,7 +186,8 @@ Pcm crash(int variant) {
     };
     std::vector<Ping> glass;
     if (variant != 1)
-        for (int k = 0; k < 14; ++k) glass.push_back({rng.range(0.03, 0.7), rng.range(3000, 7500)});
+        for (int k = 0; k < 14; ++k)
+            glass.push_back({rng.range(0.03, 0.7), rng.range(3000, 7500)});
     OnePole burstLp, rattleHp;
     burstLp.cutoff(2500);
     rattleHp.cutoff(1500);
@@ -179,12 +200,14 @@ Pcm crash(int variant) {
         for (int k = 0; k < 6; ++k)
             s += std::sin(kTwoPi * partials[k] * scale[variant] * t + phases[k]) * std::exp(-t / decays[k]) * 0.22;
         for (const Ping& g : glass) {
-            if (t < g.t) continue;
+            if (t < g.t)
+                continue;
             const double dt = t - g.t;
             s += std::sin(kTwoPi * g.hz * dt) * std::exp(-dt / 0.035) * 0.18;
         }
         // debris rattling to a stop
-        if (rng.uniform() < 0.004 * std::exp(-t / 0.4)) s += rng.range(-1, 1) * 0.8;
+        if (rng.uniform() < 0.004 * std::exp(-t / 0.4))
+            s += rng.range(-1, 1) * 0.8;
         s += rattleHp.high(noise(rng)) * 0.15 * std::exp(-t / 0.5);
         p.samples[i] = static_cast<float>(s);
     }
@@ -193,27 +216,31 @@ Pcm crash(int variant) {
 }
 
 // Coins: a register click, two bright bells and a jingle.
-Pcm cash() {
+Pcm cash()
+{
     const double dur = 1.0;
     Pcm p = mono(samplesOf(dur));
     Rng rng(300);
     const double bells[2][2] = {{0.03, 1568}, {0.11, 2093}};
     const double ratios[4] = {1.0, 2.0, 2.76, 5.4};
     std::vector<std::pair<double, double>> jingle;
-    for (int k = 0; k < 10; ++k) jingle.push_back({rng.range(0.12, 0.5), rng.range(4000, 6500)});
+    for (int k = 0; k < 10; ++k)
+        jingle.push_back({rng.range(0.12, 0.5), rng.range(4000, 6500)});
     Svf click;
     for (size_t i = 0; i < p.samples.size(); ++i) {
         const double t = i / kFs;
         click.run(noise(rng), 2500, 2);
         double s = click.band * std::exp(-t / 0.008) * 1.5;
         for (const auto& b : bells) {
-            if (t < b[0]) continue;
+            if (t < b[0])
+                continue;
             const double dt = t - b[0];
             for (int k = 0; k < 4; ++k)
                 s += std::sin(kTwoPi * b[1] * ratios[k] * dt) * std::exp(-dt / (0.35 / (1 + k))) * (0.5 / (1 + k));
         }
         for (const auto& [at, hz] : jingle) {
-            if (t < at) continue;
+            if (t < at)
+                continue;
             const double dt = t - at;
             s += std::sin(kTwoPi * hz * dt) * std::exp(-dt / 0.03) * 0.12;
         }
@@ -224,7 +251,8 @@ Pcm cash() {
 }
 
 // An engine: the starter cranks, it fires, revs once and settles to idle.
-Pcm engineStart() {
+Pcm engineStart()
+{
     const double dur = 2.8, fire = 0.75;
     Pcm p = mono(samplesOf(dur));
     Rng rng(400);
@@ -260,7 +288,8 @@ Pcm engineStart() {
 }
 
 // A burning wreck: low roar, flickering hiss and crackles.
-Pcm fireSound() {
+Pcm fireSound()
+{
     const double dur = 3.2;
     Pcm p = mono(samplesOf(dur));
     Rng rng(500);
@@ -294,12 +323,14 @@ constexpr size_t kBeat = static_cast<size_t>(kFs * 60 / kBpm); // 22050 samples
 constexpr size_t kEighth = kBeat / 2;
 constexpr size_t kLoop = kBeat * 4 * kBars;
 
-int midiOf(const std::string& n) {
+int midiOf(const std::string& n)
+{
     static const int base[7] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
     const int letter = base[n[0] - 'A'];
     size_t i = 1;
     int accidental = 0;
-    if (i < n.size() && n[i] == '#') accidental = 1, ++i;
+    if (i < n.size() && n[i] == '#')
+        accidental = 1, ++i;
     const int octave = std::stoi(n.substr(i));
     return 12 * (octave + 1) + letter + accidental;
 }
@@ -307,29 +338,54 @@ double hzOf(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
 
 // The tune, bar by bar: note:eighths, '-' for a rest; then the chord of each bar.
 const char* kMelody[kBars] = {
-    "G4:1 C5:1 E5:1 G5:1 E5:2 C5:2", "D5:1 G5:1 B4:1 D5:1 G5:3 -:1", "C5:1 E5:1 A5:1 E5:1 C6:2 A5:2",
-    "A5:1 G5:1 F5:1 E5:1 F5:2 A5:2", "G5:2 E5:1 G5:1 C6:2 G5:2", "B5:1 A5:1 G5:1 D5:1 G5:2 B5:2",
-    "A5:1 C6:1 A5:1 F5:1 E5:1 F5:1 A5:2", "G5:2 F5:1 E5:1 D5:2 B4:2",
-    "G4:1 C5:1 E5:1 G5:1 E5:2 C5:2", "D5:1 G5:1 B4:1 D5:1 G5:3 -:1", "C5:1 E5:1 A5:1 E5:1 C6:2 A5:2",
-    "A5:1 G5:1 F5:1 E5:1 F5:2 A5:2", "G5:2 E5:1 G5:1 C6:2 G5:2", "B5:1 A5:1 G5:1 D5:1 G5:2 B5:2",
-    "A5:1 G5:1 F5:1 A5:1 C6:2 A5:2", "B5:2 D6:2 B5:1 A5:1 G5:2",
-    "E5:3 C5:1 E5:2 A5:2", "F5:3 A5:1 C6:2 A5:2", "G5:3 E5:1 C5:2 E5:2", "D5:3 G5:1 B5:2 G5:2",
-    "A5:2 C6:2 B5:1 A5:1 E5:2", "F5:2 A5:2 G5:1 F5:1 C5:2", "D5:1 F5:1 A5:1 D6:1 C6:2 A5:2",
+    "G4:1 C5:1 E5:1 G5:1 E5:2 C5:2",
+    "D5:1 G5:1 B4:1 D5:1 G5:3 -:1",
+    "C5:1 E5:1 A5:1 E5:1 C6:2 A5:2",
+    "A5:1 G5:1 F5:1 E5:1 F5:2 A5:2",
+    "G5:2 E5:1 G5:1 C6:2 G5:2",
+    "B5:1 A5:1 G5:1 D5:1 G5:2 B5:2",
+    "A5:1 C6:1 A5:1 F5:1 E5:1 F5:1 A5:2",
+    "G5:2 F5:1 E5:1 D5:2 B4:2",
+    "G4:1 C5:1 E5:1 G5:1 E5:2 C5:2",
+    "D5:1 G5:1 B4:1 D5:1 G5:3 -:1",
+    "C5:1 E5:1 A5:1 E5:1 C6:2 A5:2",
+    "A5:1 G5:1 F5:1 E5:1 F5:2 A5:2",
+    "G5:2 E5:1 G5:1 C6:2 G5:2",
+    "B5:1 A5:1 G5:1 D5:1 G5:2 B5:2",
+    "A5:1 G5:1 F5:1 A5:1 C6:2 A5:2",
+    "B5:2 D6:2 B5:1 A5:1 G5:2",
+    "E5:3 C5:1 E5:2 A5:2",
+    "F5:3 A5:1 C6:2 A5:2",
+    "G5:3 E5:1 C5:2 E5:2",
+    "D5:3 G5:1 B5:2 G5:2",
+    "A5:2 C6:2 B5:1 A5:1 E5:2",
+    "F5:2 A5:2 G5:1 F5:1 C5:2",
+    "D5:1 F5:1 A5:1 D6:1 C6:2 A5:2",
     "B5:2 G5:1 A5:1 B5:2 D6:2",
-    "G5:1 C6:1 E6:1 C6:1 G5:2 E5:2", "D5:1 G5:1 B5:1 D6:1 B5:3 -:1", "C5:1 E5:1 A5:1 C6:1 E6:2 C6:2",
-    "A5:1 G5:1 F5:1 E5:1 F5:2 A5:2", "G5:2 E5:1 G5:1 C6:2 G5:2", "B5:1 A5:1 G5:1 D5:1 G5:2 B5:2",
-    "A5:1 C6:1 A5:1 F5:1 E5:1 F5:1 A5:2", "G5:2 F5:1 E5:1 D5:2 B4:1 -:1",
+    "G5:1 C6:1 E6:1 C6:1 G5:2 E5:2",
+    "D5:1 G5:1 B5:1 D6:1 B5:3 -:1",
+    "C5:1 E5:1 A5:1 C6:1 E6:2 C6:2",
+    "A5:1 G5:1 F5:1 E5:1 F5:2 A5:2",
+    "G5:2 E5:1 G5:1 C6:2 G5:2",
+    "B5:1 A5:1 G5:1 D5:1 G5:2 B5:2",
+    "A5:1 C6:1 A5:1 F5:1 E5:1 F5:1 A5:2",
+    "G5:2 F5:1 E5:1 D5:2 B4:1 -:1",
 };
 const char* kChords[kBars] = {
-    "C", "G", "Am", "F", "C", "G", "F", "G", "C", "G", "Am", "F", "C", "G", "F", "G",
-    "Am", "F", "C", "G", "Am", "F", "Dm", "G", "C", "G", "Am", "F", "C", "G", "F", "G",
+    "C",  "G", "Am", "F", "C",  "G", "F",  "G", "C", "G", "Am", "F", "C", "G", "F", "G",
+    "Am", "F", "C",  "G", "Am", "F", "Dm", "G", "C", "G", "Am", "F", "C", "G", "F", "G",
 };
 
-std::vector<int> chordNotes(const std::string& c) {
-    if (c == "C") return {48, 60, 64, 67};
-    if (c == "G") return {43, 59, 62, 67};
-    if (c == "Am") return {45, 60, 64, 69};
-    if (c == "F") return {41, 60, 65, 69};
+std::vector<int> chordNotes(const std::string& c)
+{
+    if (c == "C")
+        return {48, 60, 64, 67};
+    if (c == "G")
+        return {43, 59, 62, 67};
+    if (c == "Am")
+        return {45, 60, 64, 69};
+    if (c == "F")
+        return {41, 60, 65, 69};
     return {50, 62, 65, 69}; // Dm
 }
 
@@ -337,7 +393,8 @@ std::vector<int> chordNotes(const std::string& c) {
 class Loop {
 public:
     Loop() : m_l(kLoop, 0.0), m_r(kLoop, 0.0) {}
-    void add(size_t at, double v, double pan) {
+    void add(size_t at, double v, double pan)
+    {
         const size_t i = at % kLoop;
         const double a = (pan + 1) * M_PI / 4;
         m_l[i] += v * std::cos(a);
@@ -350,7 +407,8 @@ private:
     std::vector<double> m_l, m_r;
 };
 
-void lead(Loop& loop, size_t at, size_t len, double hz, Rng& rng) {
+void lead(Loop& loop, size_t at, size_t len, double hz, Rng& rng)
+{
     Osc osc, osc2;
     OnePole lp;
     lp.cutoff(3200);
@@ -360,13 +418,15 @@ void lead(Loop& loop, size_t at, size_t len, double hz, Rng& rng) {
         const double t = i / kFs;
         const double vib = 1 + 0.004 * std::sin(kTwoPi * 5.5 * t) * smoothstep(0.15, 0.3, t);
         double env = std::min(1.0, t / 0.006) * (0.7 + 0.3 * std::exp(-t / 0.08));
-        if (i > len) env *= 1 - static_cast<double>(i - len) / rel;
+        if (i > len)
+            env *= 1 - static_cast<double>(i - len) / rel;
         const double v = lp.low(osc.pulse(hz * vib, 0.3) * 0.6 + osc2.saw(hz * vib * detune) * 0.35);
         loop.add(at + i, v * env * 0.26, 0.2);
     }
 }
 
-void pluck(Loop& loop, size_t at, double hz, double pan) {
+void pluck(Loop& loop, size_t at, double hz, double pan)
+{
     Osc osc;
     OnePole lp;
     lp.cutoff(2400);
@@ -378,7 +438,8 @@ void pluck(Loop& loop, size_t at, double hz, double pan) {
     }
 }
 
-void bass(Loop& loop, size_t at, size_t len, double hz) {
+void bass(Loop& loop, size_t at, size_t len, double hz)
+{
     Osc tri, sq;
     OnePole lp;
     lp.cutoff(900);
@@ -386,12 +447,14 @@ void bass(Loop& loop, size_t at, size_t len, double hz) {
     for (size_t i = 0; i < len + rel; ++i) {
         const double t = i / kFs;
         double env = std::min(1.0, t / 0.004) * (0.6 + 0.4 * std::exp(-t / 0.1));
-        if (i > len) env *= 1 - static_cast<double>(i - len) / rel;
+        if (i > len)
+            env *= 1 - static_cast<double>(i - len) / rel;
         loop.add(at + i, lp.low(tri.triangle(hz) * 0.8 + sq.pulse(hz, 0.5) * 0.25) * env * 0.22, 0);
     }
 }
 
-void kick(Loop& loop, size_t at) {
+void kick(Loop& loop, size_t at)
+{
     Osc osc;
     for (size_t i = 0; i < samplesOf(0.35); ++i) {
         const double t = i / kFs;
@@ -400,7 +463,8 @@ void kick(Loop& loop, size_t at) {
     }
 }
 
-void snare(Loop& loop, size_t at, Rng& rng, double gain = 1.0) {
+void snare(Loop& loop, size_t at, Rng& rng, double gain = 1.0)
+{
     Svf bp;
     Osc tone;
     for (size_t i = 0; i < samplesOf(0.22); ++i) {
@@ -411,7 +475,8 @@ void snare(Loop& loop, size_t at, Rng& rng, double gain = 1.0) {
     }
 }
 
-void hat(Loop& loop, size_t at, Rng& rng, double decay, double gain) {
+void hat(Loop& loop, size_t at, Rng& rng, double decay, double gain)
+{
     OnePole hp;
     hp.cutoff(7000);
     for (size_t i = 0; i < samplesOf(decay * 5); ++i) {
@@ -420,7 +485,8 @@ void hat(Loop& loop, size_t at, Rng& rng, double decay, double gain) {
     }
 }
 
-void cymbal(Loop& loop, size_t at, Rng& rng) {
+void cymbal(Loop& loop, size_t at, Rng& rng)
+{
     OnePole hp;
     hp.cutoff(4500);
     for (size_t i = 0; i < samplesOf(1.8); ++i) {
@@ -430,21 +496,26 @@ void cymbal(Loop& loop, size_t at, Rng& rng) {
 }
 
 // A feedback echo run round the loop until it has settled, so its tail wraps too.
-void echo(std::vector<double>& x, size_t delay, double feedback, double wet) {
+void echo(std::vector<double>& x, size_t delay, double feedback, double wet)
+{
     std::vector<double> y(x.size(), 0.0);
     for (int pass = 0; pass < 6; ++pass)
-        for (size_t i = 0; i < x.size(); ++i) y[i] = x[i] + feedback * y[(i + x.size() - delay) % x.size()];
-    for (size_t i = 0; i < x.size(); ++i) x[i] = x[i] * (1 - wet) + y[i] * wet;
+        for (size_t i = 0; i < x.size(); ++i)
+            y[i] = x[i] + feedback * y[(i + x.size() - delay) % x.size()];
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = x[i] * (1 - wet) + y[i] * wet;
 }
 
 } // namespace
 
-double windowedLoudness(const Pcm& pcm) {
+double windowedLoudness(const Pcm& pcm)
+{
     const size_t n = pcm.frames(), win = samplesOf(0.3), hop = samplesOf(0.01);
     std::vector<double> power(n);
     for (size_t i = 0; i < n; ++i) {
         double s = 0;
-        for (int c = 0; c < pcm.channels; ++c) s += pcm.samples[i * pcm.channels + c];
+        for (int c = 0; c < pcm.channels; ++c)
+            s += pcm.samples[i * pcm.channels + c];
         s /= pcm.channels;
         power[i] = s * s;
     }
@@ -452,27 +523,36 @@ double windowedLoudness(const Pcm& pcm) {
     for (size_t start = 0; start == 0 || start + win <= n; start += hop) {
         const size_t end = std::min(n, start + win);
         double sum = 0;
-        for (size_t i = start; i < end; ++i) sum += power[i];
+        for (size_t i = start; i < end; ++i)
+            sum += power[i];
         best = std::max(best, sum / std::max<size_t>(1, end - start));
-        if (end == n) break;
+        if (end == n)
+            break;
     }
     return std::sqrt(best);
 }
 
-Pcm renderEffect(const std::string& name) {
+Pcm renderEffect(const std::string& name)
+{
     Pcm p;
-    if (name.rfind("audio/pass", 0) == 0) p = passBy(name[10] - '1');
-    else if (name.rfind("audio/crash", 0) == 0) p = crash(name[11] - '1');
-    else if (name == "audio/cash.mp3") p = cash();
-    else if (name == "audio/carengine.mp3") p = engineStart();
-    else p = fireSound();
+    if (name.rfind("audio/pass", 0) == 0)
+        p = passBy(name[10] - '1');
+    else if (name.rfind("audio/crash", 0) == 0)
+        p = crash(name[11] - '1');
+    else if (name == "audio/cash.mp3")
+        p = cash();
+    else if (name == "audio/carengine.mp3")
+        p = engineStart();
+    else
+        p = fireSound();
     normalise(p, 0.2);
     return p;
 }
 
 double musicLoopSeconds() { return kLoop / kFs; }
 
-Pcm renderMusic() {
+Pcm renderMusic()
+{
     Loop loop;
     Rng rng(600);
     for (int bar = 0; bar < kBars; ++bar) {
@@ -486,7 +566,8 @@ Pcm renderMusic() {
             const size_t colon = tok.find(':');
             const size_t len = std::stoul(tok.substr(colon + 1)) * kEighth;
             const std::string note = tok.substr(0, colon);
-            if (note != "-") lead(loop, pos, len - samplesOf(0.02), hzOf(midiOf(note)), rng);
+            if (note != "-")
+                lead(loop, pos, len - samplesOf(0.02), hzOf(midiOf(note)), rng);
             pos += len;
         }
         // chords on the off-beats, bass on the beats
@@ -494,10 +575,12 @@ Pcm renderMusic() {
         for (int e = 0; e < 8; ++e) {
             const size_t at = b0 + e * kEighth;
             if (e % 2 == 1)
-                for (size_t k = 1; k < chord.size(); ++k) pluck(loop, at, hzOf(chord[k]), -0.35 + 0.1 * k);
+                for (size_t k = 1; k < chord.size(); ++k)
+                    pluck(loop, at, hzOf(chord[k]), -0.35 + 0.1 * k);
             const int root = chord[0];
             if (bridge) {
-                if (e % 4 == 0) bass(loop, at, 2 * kBeat - samplesOf(0.05), hzOf(root));
+                if (e % 4 == 0)
+                    bass(loop, at, 2 * kBeat - samplesOf(0.05), hzOf(root));
             } else {
                 const int pattern[8] = {0, 12, 0, 12, 7, 12, 0, 12};
                 bass(loop, at, kEighth - samplesOf(0.03), hzOf(root + pattern[e]));
@@ -507,17 +590,22 @@ Pcm renderMusic() {
         const bool fill = bar % 8 == 7;
         for (int beat = 0; beat < 4; ++beat) {
             const size_t at = b0 + beat * kBeat;
-            if (beat == 0 || beat == 2) kick(loop, at);
-            if (beat == 2 && bar % 2 == 1) kick(loop, at + kEighth);
-            if ((beat == 1 || beat == 3) && !(fill && beat == 3)) snare(loop, at, rng);
+            if (beat == 0 || beat == 2)
+                kick(loop, at);
+            if (beat == 2 && bar % 2 == 1)
+                kick(loop, at + kEighth);
+            if ((beat == 1 || beat == 3) && !(fill && beat == 3))
+                snare(loop, at, rng);
         }
         if (fill)
-            for (int k = 0; k < 4; ++k) snare(loop, b0 + 3 * kBeat + k * kBeat / 4, rng, 0.55 + 0.15 * k);
+            for (int k = 0; k < 4; ++k)
+                snare(loop, b0 + 3 * kBeat + k * kBeat / 4, rng, 0.55 + 0.15 * k);
         for (int e = 0; e < 8; ++e) {
             const bool open = e == 7 && bar % 2 == 1;
             hat(loop, b0 + e * kEighth, rng, open ? 0.12 : 0.025, e % 2 ? 0.09 : 0.05);
         }
-        if (bar % 8 == 0) cymbal(loop, b0, rng);
+        if (bar % 8 == 0)
+            cymbal(loop, b0, rng);
     }
     echo(loop.left(), kEighth * 3, 0.3, 0.18);
     echo(loop.right(), kEighth * 3, 0.3, 0.18);
@@ -525,7 +613,8 @@ Pcm renderMusic() {
     p.channels = 2;
     p.samples.resize(kLoop * 2);
     double peak = 0;
-    for (size_t i = 0; i < kLoop; ++i) peak = std::max({peak, std::abs(loop.left()[i]), std::abs(loop.right()[i])});
+    for (size_t i = 0; i < kLoop; ++i)
+        peak = std::max({peak, std::abs(loop.left()[i]), std::abs(loop.right()[i])});
     const double gain = 0.85 / peak;
     for (size_t i = 0; i < kLoop; ++i) {
         p.samples[2 * i] = static_cast<float>(loop.left()[i] * gain);
@@ -534,9 +623,11 @@ Pcm renderMusic() {
     return p;
 }
 
-bool buildSounds(const std::string& outDir, std::string* error) {
+bool buildSounds(const std::string& outDir, std::string* error)
+{
     if (!makeDirs(outDir + "/audio")) {
-        if (error) *error = "cannot create " + outDir + "/audio";
+        if (error)
+            *error = "cannot create " + outDir + "/audio";
         return false;
     }
     std::vector<std::string> names = effectNames();
@@ -549,7 +640,8 @@ bool buildSounds(const std::string& outDir, std::string* error) {
     });
     for (const std::string& e : errors) {
         if (!e.empty()) {
-            if (error) *error = e;
+            if (error)
+                *error = e;
             return false;
         }
     }

@@ -13,7 +13,8 @@ namespace {
 // Turns the canvas into a y-up frame whose origin lies on the ground line.
 class GroundFrame {
 public:
-    GroundFrame(cairo_t* cr, double groundY, double mirrorWidth = 0) : m_cr(cr) {
+    GroundFrame(cairo_t* cr, double groundY, double mirrorWidth = 0) : m_cr(cr)
+    {
         cairo_save(cr);
         if (mirrorWidth > 0) {
             cairo_translate(cr, mirrorWidth, 0);
@@ -57,13 +58,16 @@ struct Vehicle {
 
 void pathOf(cairo_t* cr, const Part& p) { roundedPoly(cr, p.shape, p.radius); }
 
-double topOf(const std::vector<Pt>& pts) {
+double topOf(const std::vector<Pt>& pts)
+{
     double t = 0;
-    for (const Pt& p : pts) t = std::max(t, p.second);
+    for (const Pt& p : pts)
+        t = std::max(t, p.second);
     return t;
 }
 
-void glass(cairo_t* cr, const std::vector<Pt>& pts, double ink) {
+void glass(cairo_t* cr, const std::vector<Pt>& pts, double ink)
+{
     double lo = 1e9, hi = -1e9, left = 1e9, right = -1e9;
     for (const Pt& p : pts) {
         lo = std::min(lo, p.second);
@@ -92,7 +96,8 @@ void glass(cairo_t* cr, const std::vector<Pt>& pts, double ink) {
 }
 
 // Side windows of a car cabin between the A pillar (front) and C pillar (rear).
-std::vector<std::vector<Pt>> cabinWindows(Pt a0, Pt a1, Pt c0, Pt c1, double bFrac = 0.5) {
+std::vector<std::vector<Pt>> cabinWindows(Pt a0, Pt a1, Pt c0, Pt c1, double bFrac = 0.5)
+{
     const double belt = a0.second, roof = a1.second;
     const double yb = belt + 0.07, yt = roof - 0.11;
     auto front = [&](double y) { return a0.first + (a1.first - a0.first) * (y - belt) / (roof - belt) - 0.1; };
@@ -103,16 +108,27 @@ std::vector<std::vector<Pt>> cabinWindows(Pt a0, Pt a1, Pt c0, Pt c1, double bFr
 }
 
 // A three-box or two-box car body.
-Vehicle car(double len, double belt, double roof, double hood, double roofFront, double roofRear,
-            double trunk, Col colour) {
+Vehicle car(double len, double belt, double roof, double hood, double roofFront, double roofRear, double trunk,
+            Col colour)
+{
     Vehicle v;
     v.len = len;
     const double bottom = 0.24;
     const Pt a0{len * (1 - hood), belt + 0.06}, a1{len * roofFront, roof};
     const Pt c1{len * roofRear, roof}, c0{len * trunk, belt + 0.02};
-    v.parts.push_back({{{0.05, bottom}, {len - 0.05, bottom}, {len, 0.5}, {len - 0.02, belt - 0.12},
-                        {len - 0.35, belt}, a0, a1, c1, c0, {0.04, belt - 0.04}, {0, 0.5}},
-                       colour, 0.2});
+    v.parts.push_back({{{0.05, bottom},
+                        {len - 0.05, bottom},
+                        {len, 0.5},
+                        {len - 0.02, belt - 0.12},
+                        {len - 0.35, belt},
+                        a0,
+                        a1,
+                        c1,
+                        c0,
+                        {0.04, belt - 0.04},
+                        {0, 0.5}},
+                       colour,
+                       0.2});
     v.windows = cabinWindows(a0, a1, c0, c1);
     v.wheelX = {len * 0.2, len * 0.8};
     v.wheelR = 0.45;
@@ -124,19 +140,27 @@ Vehicle car(double len, double belt, double roof, double hood, double roofFront,
 }
 
 // A one-box van: short nose, tall body.
-Vehicle van(double len, double roof, Col colour, bool rearWindow = true) {
+Vehicle van(double len, double roof, Col colour, bool rearWindow = true)
+{
     Vehicle v;
     v.len = len;
     const double belt = 1.2;
-    v.parts.push_back({{{0.05, 0.24}, {len - 0.05, 0.24}, {len, 0.5}, {len - 0.03, 1.0},
-                        {len - 0.45, belt + 0.12}, {len - 1.05, roof}, {0.08, roof}, {0, roof - 0.12},
+    v.parts.push_back({{{0.05, 0.24},
+                        {len - 0.05, 0.24},
+                        {len, 0.5},
+                        {len - 0.03, 1.0},
+                        {len - 0.45, belt + 0.12},
+                        {len - 1.05, roof},
+                        {0.08, roof},
+                        {0, roof - 0.12},
                         {0, 0.5}},
-                       colour, 0.2});
-    v.windows.push_back({{len - 0.55, belt + 0.2}, {len - 1.0, roof - 0.12}, {len - 1.55, roof - 0.12},
-                         {len - 1.55, belt + 0.2}});
+                       colour,
+                       0.2});
+    v.windows.push_back(
+        {{len - 0.55, belt + 0.2}, {len - 1.0, roof - 0.12}, {len - 1.55, roof - 0.12}, {len - 1.55, belt + 0.2}});
     if (rearWindow)
-        v.windows.push_back({{len - 1.75, belt + 0.2}, {len - 1.75, roof - 0.12}, {len - 2.7, roof - 0.12},
-                             {len - 2.7, belt + 0.2}});
+        v.windows.push_back(
+            {{len - 1.75, belt + 0.2}, {len - 1.75, roof - 0.12}, {len - 2.7, roof - 0.12}, {len - 2.7, belt + 0.2}});
     v.wheelX = {0.95, len - 1.0};
     v.wheelR = 0.47;
     v.doors = {len - 1.65};
@@ -146,14 +170,17 @@ Vehicle van(double len, double roof, Col colour, bool rearWindow = true) {
     return v;
 }
 
-void drawShadow(cairo_t* cr, double x0, double x1) {
+void drawShadow(cairo_t* cr, double x0, double x1)
+{
     ellipse(cr, (x0 + x1) / 2, 0.02, (x1 - x0) / 2 + 0.1, 0.16);
     setCol(cr, withAlpha(hex(0x000000), 0.28));
     cairo_fill(cr);
 }
 
-void drawVehicle(cairo_t* cr, const Vehicle& v, double ink, bool wheels) {
-    if (wheels) drawShadow(cr, 0.1, v.len - 0.1);
+void drawVehicle(cairo_t* cr, const Vehicle& v, double ink, bool wheels)
+{
+    if (wheels)
+        drawShadow(cr, 0.1, v.len - 0.1);
     for (const Part& p : v.parts) {
         pathOf(cr, p);
         fillShaded(cr, p.colour, topOf(p.shape), 0.2);
@@ -192,7 +219,8 @@ void drawVehicle(cairo_t* cr, const Vehicle& v, double ink, bool wheels) {
         pathOf(cr, p);
         strokeInk(cr, ink);
     }
-    for (const auto& w : v.windows) glass(cr, w, ink);
+    for (const auto& w : v.windows)
+        glass(cr, w, ink);
     if (v.headlight.first > 0) {
         ellipse(cr, v.headlight.first, v.headlight.second, 0.13, 0.1);
         setCol(cr, kHeadlight);
@@ -214,12 +242,15 @@ void drawVehicle(cairo_t* cr, const Vehicle& v, double ink, bool wheels) {
         strokeInk(cr, ink * 0.7);
     }
     if (wheels)
-        for (double x : v.wheelX) drawWheel(cr, x, v.wheelR, v.wheelR, ink, hex(0xccd3dd), 5);
-    if (v.after) v.after(cr, ink);
+        for (double x : v.wheelX)
+            drawWheel(cr, x, v.wheelR, v.wheelR, ink, hex(0xccd3dd), 5);
+    if (v.after)
+        v.after(cr, ink);
 }
 
 // Light bar on a roof (police, ambulance).
-std::function<void(cairo_t*, double)> lightBar(double x, double roof, Col left, Col right) {
+std::function<void(cairo_t*, double)> lightBar(double x, double roof, Col left, Col right)
+{
     return [=](cairo_t* cr, double ink) {
         roundedRect(cr, x - 0.45, roof - 0.02, 0.9, 0.22, 0.08);
         fillFlat(cr, hex(0xdddddd));
@@ -235,7 +266,8 @@ std::function<void(cairo_t*, double)> lightBar(double x, double roof, Col left, 
 
 // Text drawn upright and readable inside the y-up frame, mirrored or not.
 void uprightText(cairo_t* cr, Face face, const std::string& s, double cx, double cy, double size, Col fill,
-                 double outline = 0) {
+                 double outline = 0)
+{
     cairo_save(cr);
     cairo_translate(cr, cx, cy);
     cairo_matrix_t m;
@@ -245,7 +277,8 @@ void uprightText(cairo_t* cr, Face face, const std::string& s, double cx, double
     cairo_restore(cr);
 }
 
-Vehicle traffic(int index) {
+Vehicle traffic(int index)
+{
     switch (index) {
     case 1: { // red sedan
         Vehicle v = car(5.0, 1.05, 1.75, 0.28, 0.62, 0.3, 0.16, hex(0xdd3333));
@@ -265,7 +298,8 @@ Vehicle traffic(int index) {
         v.after = [](cairo_t* cr, double ink) {
             // checker squares on the black band and the roof sign
             for (int i = 0; i < 12; ++i) {
-                if (i % 2) continue;
+                if (i % 2)
+                    continue;
                 cairo_rectangle(cr, 0.9 + i * 0.28, 0.62, 0.28, 0.08);
                 setCol(cr, kWhite);
                 cairo_fill(cr);
@@ -317,9 +351,16 @@ Vehicle traffic(int index) {
         Vehicle v;
         v.len = 10.5;
         const double roof = 3.35;
-        v.parts.push_back({{{0.05, 0.24}, {10.45, 0.24}, {10.5, 0.5}, {10.45, roof - 0.3}, {10.1, roof},
-                            {0.2, roof}, {0, roof - 0.2}, {0, 0.5}},
-                           hex(0xffaa22), 0.3});
+        v.parts.push_back({{{0.05, 0.24},
+                            {10.45, 0.24},
+                            {10.5, 0.5},
+                            {10.45, roof - 0.3},
+                            {10.1, roof},
+                            {0.2, roof},
+                            {0, roof - 0.2},
+                            {0, 0.5}},
+                           hex(0xffaa22),
+                           0.3});
         for (int i = 0; i < 6; ++i) {
             const double x0 = 0.5 + i * 1.45;
             v.windows.push_back({{x0, 1.55}, {x0 + 1.25, 1.55}, {x0 + 1.25, 2.9}, {x0, 2.9}});
@@ -343,9 +384,9 @@ Vehicle traffic(int index) {
     case 9: { // box truck
         Vehicle v;
         v.len = 8.0;
-        v.parts.push_back({{{5.6, 0.24}, {7.95, 0.24}, {8.0, 0.5}, {7.95, 1.3}, {7.6, 1.5}, {7.25, 2.45},
-                            {5.6, 2.45}},
-                           hex(0x2266bb), 0.18});
+        v.parts.push_back({{{5.6, 0.24}, {7.95, 0.24}, {8.0, 0.5}, {7.95, 1.3}, {7.6, 1.5}, {7.25, 2.45}, {5.6, 2.45}},
+                           hex(0x2266bb),
+                           0.18});
         v.parts.push_back({{{0.0, 0.45}, {5.75, 0.45}, {5.75, 3.5}, {0.0, 3.5}}, hex(0xf2f2f2), 0.12});
         v.windows.push_back({{6.05, 1.45}, {7.25, 1.45}, {6.95, 2.3}, {6.05, 2.3}});
         v.wheelX = {1.2, 2.3, 6.7};
@@ -368,9 +409,9 @@ Vehicle traffic(int index) {
     case 10: { // tanker
         Vehicle v;
         v.len = 8.5;
-        v.parts.push_back({{{6.1, 0.24}, {8.45, 0.24}, {8.5, 0.5}, {8.45, 1.3}, {8.1, 1.5}, {7.75, 2.45},
-                            {6.1, 2.45}},
-                           hex(0xcc2222), 0.18});
+        v.parts.push_back({{{6.1, 0.24}, {8.45, 0.24}, {8.5, 0.5}, {8.45, 1.3}, {8.1, 1.5}, {7.75, 2.45}, {6.1, 2.45}},
+                           hex(0xcc2222),
+                           0.18});
         v.parts.push_back({{{0.0, 0.6}, {6.0, 0.6}, {6.0, 1.0}, {0.0, 1.0}}, hex(0x555566), 0.05});
         v.parts.push_back({{{0.1, 0.95}, {5.95, 0.95}, {5.95, 2.85}, {0.1, 2.85}}, hex(0xccd3dd), 0.9});
         v.windows.push_back({{6.55, 1.45}, {7.75, 1.45}, {7.45, 2.3}, {6.55, 2.3}});
@@ -436,9 +477,19 @@ Vehicle traffic(int index) {
     case 14: { // brown pickup
         Vehicle v;
         v.len = 5.6;
-        v.parts.push_back({{{0.05, 0.24}, {5.55, 0.24}, {5.6, 0.5}, {5.58, 1.0}, {5.2, 1.15}, {3.75, 1.2},
-                            {3.45, 1.95}, {2.35, 1.95}, {2.3, 1.2}, {0.02, 1.2}, {0, 0.5}},
-                           hex(0x996633), 0.16});
+        v.parts.push_back({{{0.05, 0.24},
+                            {5.55, 0.24},
+                            {5.6, 0.5},
+                            {5.58, 1.0},
+                            {5.2, 1.15},
+                            {3.75, 1.2},
+                            {3.45, 1.95},
+                            {2.35, 1.95},
+                            {2.3, 1.2},
+                            {0.02, 1.2},
+                            {0, 0.5}},
+                           hex(0x996633),
+                           0.16});
         v.windows.push_back({{2.5, 1.3}, {3.45, 1.3}, {3.25, 1.83}, {2.5, 1.83}});
         v.wheelX = {1.1, 4.55};
         v.wheelR = 0.47;
@@ -480,9 +531,9 @@ Vehicle traffic(int index) {
     case 16: { // dump truck
         Vehicle v;
         v.len = 7.6;
-        v.parts.push_back({{{5.3, 0.24}, {7.55, 0.24}, {7.6, 0.5}, {7.55, 1.3}, {7.2, 1.5}, {6.85, 2.5},
-                            {5.3, 2.5}},
-                           hex(0xffbb11), 0.18});
+        v.parts.push_back({{{5.3, 0.24}, {7.55, 0.24}, {7.6, 0.5}, {7.55, 1.3}, {7.2, 1.5}, {6.85, 2.5}, {5.3, 2.5}},
+                           hex(0xffbb11),
+                           0.18});
         v.parts.push_back({{{0.0, 0.55}, {5.4, 0.55}, {5.4, 0.9}, {0.0, 0.9}}, hex(0x555566), 0.05});
         v.parts.push_back({{{0.0, 0.9}, {5.2, 0.9}, {5.5, 2.9}, {-0.0, 2.6}}, hex(0xee7722), 0.12});
         v.windows.push_back({{5.75, 1.45}, {6.85, 1.45}, {6.55, 2.35}, {5.75, 2.35}});
@@ -503,9 +554,17 @@ Vehicle traffic(int index) {
     case 17: { // silver minivan
         Vehicle v;
         v.len = 5.4;
-        v.parts.push_back({{{0.05, 0.24}, {5.35, 0.24}, {5.4, 0.5}, {5.35, 0.95}, {4.8, 1.15}, {3.9, 2.05},
-                            {0.25, 2.1}, {0, 1.9}, {0, 0.5}},
-                           hex(0xaabbcc), 0.25});
+        v.parts.push_back({{{0.05, 0.24},
+                            {5.35, 0.24},
+                            {5.4, 0.5},
+                            {5.35, 0.95},
+                            {4.8, 1.15},
+                            {3.9, 2.05},
+                            {0.25, 2.1},
+                            {0, 1.9},
+                            {0, 0.5}},
+                           hex(0xaabbcc),
+                           0.25});
         v.windows = cabinWindows({4.65, 1.21}, {3.85, 1.97}, {0.15, 1.2}, {0.25, 1.97}, 0.55);
         v.wheelX = {1.05, 4.35};
         v.wheelR = 0.46;
@@ -518,9 +577,17 @@ Vehicle traffic(int index) {
     default: { // mint vintage beetle
         Vehicle v;
         v.len = 4.4;
-        v.parts.push_back({{{0.1, 0.24}, {4.3, 0.24}, {4.4, 0.5}, {4.2, 1.0}, {3.4, 1.25}, {2.9, 1.85},
-                            {1.5, 1.9}, {0.5, 1.3}, {0.0, 0.6}},
-                           hex(0x77ddbb), 0.45});
+        v.parts.push_back({{{0.1, 0.24},
+                            {4.3, 0.24},
+                            {4.4, 0.5},
+                            {4.2, 1.0},
+                            {3.4, 1.25},
+                            {2.9, 1.85},
+                            {1.5, 1.9},
+                            {0.5, 1.3},
+                            {0.0, 0.6}},
+                           hex(0x77ddbb),
+                           0.45});
         v.windows = cabinWindows({3.3, 1.2}, {2.75, 1.76}, {0.85, 1.2}, {1.55, 1.76}, 0.45);
         v.wheelX = {0.95, 3.45};
         v.wheelR = 0.44;
@@ -540,7 +607,8 @@ struct PlayerBody {
 };
 
 // Width and wheel diameter in lanes; the wheels where the game puts them.
-constexpr PlayerCarShape shape(double width, double wheelDiameter, const street::WheelPlaces& w) {
+constexpr PlayerCarShape shape(double width, double wheelDiameter, const street::WheelPlaces& w)
+{
     return {width, wheelDiameter, w.rearX, w.rearY, w.frontX, w.frontY};
 }
 const PlayerCarShape kShapes[4] = {
@@ -551,7 +619,8 @@ const PlayerCarShape kShapes[4] = {
 };
 
 // The delivery look every player car shares: a lit roof sign with a slice.
-void pizzaSign(cairo_t* cr, double x0, double x1, double roof, double top, double ink) {
+void pizzaSign(cairo_t* cr, double x0, double x1, double roof, double top, double ink)
+{
     const double y0 = roof + 0.02, y1 = top;
     const double foot = std::min(0.12, (x1 - x0) * 0.15);
     roundedRect(cr, x0 + (x1 - x0) * 0.2, roof - 0.02, foot, 0.08, 0.02);
@@ -579,7 +648,8 @@ void pizzaSign(cairo_t* cr, double x0, double x1, double roof, double top, doubl
 }
 
 // A round pizza badge on the door.
-void pizzaDecal(cairo_t* cr, double cx, double cy, double r, double ink) {
+void pizzaDecal(cairo_t* cr, double cx, double cy, double r, double ink)
+{
     ellipse(cr, cx, cy, r, r);
     fillFlat(cr, kWhite);
     strokeInk(cr, ink * 0.6);
@@ -595,7 +665,8 @@ void pizzaDecal(cairo_t* cr, double cx, double cy, double r, double ink) {
 }
 
 // Builds the body of a player car in its own y-up frame (y = 0 at the picture's bottom).
-Vehicle playerVehicle(PlayerCar car, double h) {
+Vehicle playerVehicle(PlayerCar car, double h)
+{
     const PlayerCarShape& s = kShapes[static_cast<int>(car)];
     const double w = s.width;
     Vehicle v;
@@ -607,10 +678,18 @@ Vehicle playerVehicle(PlayerCar car, double h) {
     switch (car) {
     case PlayerCar::Pizza: {
         const double belt = 0.62, roof = 1.12;
-        v.parts.push_back({{{0.1, 0.0}, {w - 0.1, 0.0}, {w, 0.25}, {w - 0.03, belt - 0.06}, {w - 0.45, belt},
-                            {w * 0.77, belt + 0.05}, {w * 0.64, roof}, {0.3, roof}, {0.02, roof - 0.12},
+        v.parts.push_back({{{0.1, 0.0},
+                            {w - 0.1, 0.0},
+                            {w, 0.25},
+                            {w - 0.03, belt - 0.06},
+                            {w - 0.45, belt},
+                            {w * 0.77, belt + 0.05},
+                            {w * 0.64, roof},
+                            {0.3, roof},
+                            {0.02, roof - 0.12},
                             {0, 0.25}},
-                           hex(0xee3322), 0.16});
+                           hex(0xee3322),
+                           0.16});
         v.windows = cabinWindows({w * 0.77, belt + 0.05}, {w * 0.64, roof}, {0.55, belt}, {0.55, roof}, 0.62);
         v.stripeY = 0.3;
         v.stripeH = 0.1;
@@ -628,12 +707,21 @@ Vehicle playerVehicle(PlayerCar car, double h) {
     }
     case PlayerCar::Pickup: {
         const double belt = 0.72, roof = 1.14;
-        v.parts.push_back({{{0.05, 0.0}, {w - 0.05, 0.0}, {w, 0.3}, {w - 0.05, belt - 0.05}, {w - 0.4, belt + 0.05},
-                            {w * 0.62, belt + 0.05}, {w * 0.58, roof}, {w * 0.38, roof}, {w * 0.36, belt},
-                            {0.05, belt}, {0, 0.3}},
-                           hex(0x33aaaa), 0.18});
-        v.windows.push_back({{w * 0.4, belt + 0.1}, {w * 0.59, belt + 0.1}, {w * 0.565, roof - 0.1},
-                             {w * 0.4, roof - 0.1}});
+        v.parts.push_back({{{0.05, 0.0},
+                            {w - 0.05, 0.0},
+                            {w, 0.3},
+                            {w - 0.05, belt - 0.05},
+                            {w - 0.4, belt + 0.05},
+                            {w * 0.62, belt + 0.05},
+                            {w * 0.58, roof},
+                            {w * 0.38, roof},
+                            {w * 0.36, belt},
+                            {0.05, belt},
+                            {0, 0.3}},
+                           hex(0x33aaaa),
+                           0.18});
+        v.windows.push_back(
+            {{w * 0.4, belt + 0.1}, {w * 0.59, belt + 0.1}, {w * 0.565, roof - 0.1}, {w * 0.4, roof - 0.1}});
         v.doors = {w * 0.37};
         v.doorBottom = 0.12;
         v.doorTop = belt;
@@ -659,9 +747,17 @@ Vehicle playerVehicle(PlayerCar car, double h) {
     }
     case PlayerCar::Small: {
         const double belt = 0.62, roof = 1.16;
-        v.parts.push_back({{{0.05, 0.0}, {w - 0.05, 0.0}, {w, 0.3}, {w - 0.05, belt}, {w * 0.8, belt + 0.1},
-                            {w * 0.66, roof}, {w * 0.15, roof}, {0.03, roof - 0.2}, {0, 0.3}},
-                           hex(0x99dd22), 0.3});
+        v.parts.push_back({{{0.05, 0.0},
+                            {w - 0.05, 0.0},
+                            {w, 0.3},
+                            {w - 0.05, belt},
+                            {w * 0.8, belt + 0.1},
+                            {w * 0.66, roof},
+                            {w * 0.15, roof},
+                            {0.03, roof - 0.2},
+                            {0, 0.3}},
+                           hex(0x99dd22),
+                           0.3});
         v.windows = cabinWindows({w * 0.8, belt + 0.1}, {w * 0.66, roof}, {0.12, belt + 0.04}, {0.2, roof}, 0.5);
         v.stripeY = 0.2;
         v.stripeH = 0.1;
@@ -679,12 +775,20 @@ Vehicle playerVehicle(PlayerCar car, double h) {
     }
     case PlayerCar::Sport: {
         const double belt = 0.55, roof = 0.95;
-        v.parts.push_back({{{0.1, 0.08}, {w - 0.15, 0.08}, {w, 0.25}, {w - 0.1, 0.42}, {w * 0.7, belt + 0.05},
-                            {w * 0.55, roof}, {w * 0.33, roof}, {w * 0.1, belt + 0.12}, {0.02, belt + 0.15},
+        v.parts.push_back({{{0.1, 0.08},
+                            {w - 0.15, 0.08},
+                            {w, 0.25},
+                            {w - 0.1, 0.42},
+                            {w * 0.7, belt + 0.05},
+                            {w * 0.55, roof},
+                            {w * 0.33, roof},
+                            {w * 0.1, belt + 0.12},
+                            {0.02, belt + 0.15},
                             {0, 0.3}},
-                           hex(0x2277ff), 0.16});
-        v.windows = cabinWindows({w * 0.68, belt + 0.07}, {w * 0.55, roof}, {w * 0.15, belt + 0.07},
-                                 {w * 0.33, roof}, 0.45);
+                           hex(0x2277ff),
+                           0.16});
+        v.windows =
+            cabinWindows({w * 0.68, belt + 0.07}, {w * 0.55, roof}, {w * 0.15, belt + 0.07}, {w * 0.33, roof}, 0.45);
         v.stripeY = 0.28;
         v.stripeH = 0.08;
         v.stripe = hex(0xffffff);
@@ -709,7 +813,8 @@ Vehicle playerVehicle(PlayerCar car, double h) {
 
 } // namespace
 
-void drawWheel(cairo_t* cr, double cx, double cy, double r, double ink, Col rim, int spokes) {
+void drawWheel(cairo_t* cr, double cx, double cy, double r, double ink, Col rim, int spokes)
+{
     cairo_new_sub_path(cr);
     cairo_arc(cr, cx, cy, r - ink / 2, 0, 2 * M_PI);
     fillFlat(cr, kTyre);
@@ -733,20 +838,23 @@ void drawWheel(cairo_t* cr, double cx, double cy, double r, double ink, Col rim,
 
 const PlayerCarShape& playerCarShape(PlayerCar car) { return kShapes[static_cast<int>(car)]; }
 
-void drawPlayerCar(Canvas& cv, PlayerCar car) {
+void drawPlayerCar(Canvas& cv, PlayerCar car)
+{
     cairo_t* cr = cv.cr();
     GroundFrame f(cr, cv.h());
     drawVehicle(cr, playerVehicle(car, cv.h()), cv.ink(), false);
 }
 
-void drawPlayerWheel(Canvas& cv, PlayerCar car) {
+void drawPlayerWheel(Canvas& cv, PlayerCar car)
+{
     const Col rims[4] = {hex(0xdddddd), hex(0xeeeeee), hex(0xffee88), hex(0xbbccdd)};
     const int spokes[4] = {5, 4, 3, 6};
     const int i = static_cast<int>(car);
     drawWheel(cv.cr(), cv.w() / 2, cv.h() / 2, cv.w() / 2, cv.ink(), rims[i], spokes[i]);
 }
 
-void drawCardBackground(Canvas& cv, Col top, Col bottom) {
+void drawCardBackground(Canvas& cv, Col top, Col bottom)
+{
     cairo_t* cr = cv.cr();
     const double m = cv.ink();
     roundedRect(cr, m, m, cv.w() - 2 * m, cv.h() - 2 * m, 0.7);
@@ -755,7 +863,8 @@ void drawCardBackground(Canvas& cv, Col top, Col bottom) {
     gloss(cr, 0.5, 0.35, cv.w() - 1.0, cv.h() * 0.3, 0.25);
 }
 
-void drawPlayerCarAt(cairo_t* cr, PlayerCar car, double x, double groundY, double scale, double ink) {
+void drawPlayerCarAt(cairo_t* cr, PlayerCar car, double x, double groundY, double scale, double ink)
+{
     const PlayerCarShape& s = playerCarShape(car);
     const double h = geo::kPlayerCarH;
     const double wheelLift = s.wheelDiameter / 2 - s.rearY * h;
@@ -773,7 +882,8 @@ void drawPlayerCarAt(cairo_t* cr, PlayerCar car, double x, double groundY, doubl
     cairo_restore(cr);
 }
 
-void drawShopCar(Canvas& cv, PlayerCar car) {
+void drawShopCar(Canvas& cv, PlayerCar car)
+{
     const Col tops[4] = {hex(0xffdd88), hex(0xaaeedd), hex(0xddffaa), hex(0xaaccff)};
     drawCardBackground(cv, tops[static_cast<int>(car)], hex(0x667799));
     cairo_t* cr = cv.cr();
@@ -789,7 +899,8 @@ int trafficCount() { return 18; }
 
 double trafficWidth(int index) { return traffic(index).len + 0.3; }
 
-void drawTraffic(Canvas& cv, int index) {
+void drawTraffic(Canvas& cv, int index)
+{
     cairo_t* cr = cv.cr();
     const Vehicle v = traffic(index);
     GroundFrame f(cr, cv.h() - 0.12, cv.w());

@@ -10,34 +10,43 @@
 namespace assetgen {
 namespace {
 
-void verticalGradient(cairo_t* cr, double x, double y, double w, double h, const std::vector<std::pair<double, Col>>& stops) {
+void verticalGradient(cairo_t* cr, double x, double y, double w, double h,
+                      const std::vector<std::pair<double, Col>>& stops)
+{
     cairo_rectangle(cr, x, y, w, h);
     fillBanded(cr, y, y + h, stops);
     cairo_new_path(cr);
 }
 
 // Calls draw(x) for each copy of something at x that shows inside [0, width).
-template <typename F> void wrapped(double x, double halfWidth, double width, F draw) {
+template <typename F>
+void wrapped(double x, double halfWidth, double width, F draw)
+{
     for (double dx : {-width, 0.0, width})
-        if (x + dx + halfWidth > 0 && x + dx - halfWidth < width) draw(x + dx);
+        if (x + dx + halfWidth > 0 && x + dx - halfWidth < width)
+            draw(x + dx);
 }
 
-void cloud(cairo_t* cr, double cx, double cy, double s, Col body, Col shade, double ink) {
+void cloud(cairo_t* cr, double cx, double cy, double s, Col body, Col shade, double ink)
+{
     const double puffs[6][3] = {{-1.0, 0.1, 0.55}, {-0.45, -0.25, 0.7}, {0.25, -0.35, 0.8},
-                                {0.95, 0.0, 0.6}, {0.4, 0.2, 0.6}, {-0.3, 0.25, 0.55}};
+                                {0.95, 0.0, 0.6},  {0.4, 0.2, 0.6},     {-0.3, 0.25, 0.55}};
     for (int pass = 0; pass < 3; ++pass) {
         for (const auto& p : puffs) {
             cairo_new_sub_path(cr);
             const double r = p[2] * s + (pass == 0 ? ink : 0);
             cairo_arc(cr, cx + p[0] * s, cy + p[1] * s + (pass == 1 ? 0.12 * s : 0), r, 0, 2 * M_PI);
         }
-        if (pass == 0) setCol(cr, withAlpha(kInk, 0.25));
-        else setCol(cr, pass == 1 ? shade : body);
+        if (pass == 0)
+            setCol(cr, withAlpha(kInk, 0.25));
+        else
+            setCol(cr, pass == 1 ? shade : body);
         cairo_fill(cr);
     }
 }
 
-void sun(cairo_t* cr, double cx, double cy, double r, Col core, Col glow) {
+void sun(cairo_t* cr, double cx, double cy, double r, Col core, Col glow)
+{
     for (int i = 3; i >= 1; --i) {
         cairo_new_sub_path(cr);
         cairo_arc(cr, cx, cy, r * (1 + i * 0.35), 0, 2 * M_PI);
@@ -58,23 +67,27 @@ struct Building {
 
 // Buildings across the whole width; gap (lanes) is the most open ground left
 // between two of them (0: side by side, so the base is never open).
-std::vector<Building> skyline(Rng& rng, double width, double minW, double maxW, double minH, double maxH,
-                              double gap, const std::vector<Col>& colours) {
+std::vector<Building> skyline(Rng& rng, double width, double minW, double maxW, double minH, double maxH, double gap,
+                              const std::vector<Col>& colours)
+{
     std::vector<Building> b;
     double x = 0;
     while (x < width - 0.01) {
         double w = rng.range(minW, maxW);
-        if (width - x - w < minW) w = width - x;
-        b.push_back({x, w, rng.range(minH, maxH), colours[static_cast<size_t>(rng.below(static_cast<int>(colours.size())))],
-                     rng.below(5)});
+        if (width - x - w < minW)
+            w = width - x;
+        b.push_back({x, w, rng.range(minH, maxH),
+                     colours[static_cast<size_t>(rng.below(static_cast<int>(colours.size())))], rng.below(5)});
         x += w + (gap > 0 ? rng.range(0, gap) : 0);
     }
-    if (gap > 0 && !b.empty() && b.back().x + b.back().w > width) b.back().w = width - b.back().x;
+    if (gap > 0 && !b.empty() && b.back().x + b.back().w > width)
+        b.back().w = width - b.back().x;
     return b;
 }
 
-void drawBuilding(cairo_t* cr, const Building& b, double bx, double ground, double ink, Col window,
-                  double windowAlpha, Rng& rng, bool dark, double solidBase) {
+void drawBuilding(cairo_t* cr, const Building& b, double bx, double ground, double ink, Col window, double windowAlpha,
+                  Rng& rng, bool dark, double solidBase)
+{
     const double top = ground - b.h;
     // roof furniture
     setCol(cr, darken(b.colour, 0.25));
@@ -126,14 +139,16 @@ void drawBuilding(cairo_t* cr, const Building& b, double bx, double ground, doub
     cairo_restore(cr);
 }
 
-void hills(cairo_t* cr, double W, double H, double base, double amp, double phase, int waves, Col c, double ink) {
+void hills(cairo_t* cr, double W, double H, double base, double amp, double phase, int waves, Col c, double ink)
+{
     // The ridge repeats every W, so tiles join; only the ridge line is
     // outlined, never the tile's left and right edges (a seam on the screen).
     auto ridge = [&] {
         for (int i = -4; i <= 204; ++i) {
             const double x = W * i / 200.0;
             const double t = 2 * M_PI * x / W;
-            const double y = H - base - amp * (0.6 * std::sin(waves * t + phase) + 0.4 * std::sin((waves + 1) * t + phase * 1.7));
+            const double y =
+                H - base - amp * (0.6 * std::sin(waves * t + phase) + 0.4 * std::sin((waves + 1) * t + phase * 1.7));
             cairo_line_to(cr, x, y);
         }
     };
@@ -147,12 +162,14 @@ void hills(cairo_t* cr, double W, double H, double base, double amp, double phas
     strokeInk(cr, ink * 0.8);
 }
 
-double hillY(double W, double H, double base, double amp, double phase, int waves, double x) {
+double hillY(double W, double H, double base, double amp, double phase, int waves, double x)
+{
     const double t = 2 * M_PI * x / W;
     return H - base - amp * (0.6 * std::sin(waves * t + phase) + 0.4 * std::sin((waves + 1) * t + phase * 1.7));
 }
 
-void roundTree(cairo_t* cr, double x, double ground, double s, Col leaves, double ink) {
+void roundTree(cairo_t* cr, double x, double ground, double s, Col leaves, double ink)
+{
     cairo_rectangle(cr, x - 0.12 * s, ground - 1.2 * s, 0.24 * s, 1.2 * s);
     fillFlat(cr, hex(0x885533));
     strokeInk(cr, ink * 0.6);
@@ -166,7 +183,8 @@ void roundTree(cairo_t* cr, double x, double ground, double s, Col leaves, doubl
     strokeInk(cr, ink * 0.7);
 }
 
-void pineTree(cairo_t* cr, double x, double ground, double s, Col leaves, double ink) {
+void pineTree(cairo_t* cr, double x, double ground, double s, Col leaves, double ink)
+{
     cairo_rectangle(cr, x - 0.1 * s, ground - 0.5 * s, 0.2 * s, 0.5 * s);
     fillFlat(cr, hex(0x774422));
     cairo_new_path(cr);
@@ -180,7 +198,8 @@ void pineTree(cairo_t* cr, double x, double ground, double s, Col leaves, double
 
 } // namespace
 
-void drawSky(Canvas& cv, int world) {
+void drawSky(Canvas& cv, int world)
+{
     cairo_t* cr = cv.cr();
     const double W = cv.w(), H = cv.h();
     if (world == 0) {
@@ -243,8 +262,11 @@ void drawSky(Canvas& cv, int world) {
         cairo_pattern_destroy(shade);
         cairo_restore(cr);
         // streaks of cloud, one across the moon
-        const double streaks[5][4] = {{0.45, 0.36, 0.5, 0.45}, {0.05, 0.55, 0.4, 0.6}, {0.55, 0.62, 0.45, 0.6},
-                                      {0.2, 0.74, 0.55, 0.75}, {0.7, 0.84, 0.4, 0.7}};
+        const double streaks[5][4] = {{0.45, 0.36, 0.5, 0.45},
+                                      {0.05, 0.55, 0.4, 0.6},
+                                      {0.55, 0.62, 0.45, 0.6},
+                                      {0.2, 0.74, 0.55, 0.75},
+                                      {0.7, 0.84, 0.4, 0.7}};
         for (const auto& st : streaks) {
             roundedRect(cr, W * st[0], H * st[1], W * st[2], st[3], st[3] / 2);
             setCol(cr, hex(0x550f1a));
@@ -256,7 +278,8 @@ void drawSky(Canvas& cv, int world) {
     }
 }
 
-void drawFarSky(Canvas& cv, int world) {
+void drawFarSky(Canvas& cv, int world)
+{
     cairo_t* cr = cv.cr();
     const double W = cv.w(), H = cv.h(), ink = cv.ink();
     Rng rng(hashName("farsky") + world);
@@ -319,13 +342,16 @@ void drawFarSky(Canvas& cv, int world) {
         const double y = rng.range(2.5, H - (world == 1 ? 9.0 : 5.0));
         const double s = rng.range(1.1, 1.9);
         wrapped(x, 3 * s, W, [&](double cx) {
-            if (world == 2) cloud(cr, cx, y, s, hex(0x552233), hex(0x331122), ink);
-            else cloud(cr, cx, y, s, hex(0xffffff), hex(0xccddee), ink);
+            if (world == 2)
+                cloud(cr, cx, y, s, hex(0x552233), hex(0x331122), ink);
+            else
+                cloud(cr, cx, y, s, hex(0xffffff), hex(0xccddee), ink);
         });
     }
 }
 
-void drawCity(Canvas& cv, int world) {
+void drawCity(Canvas& cv, int world)
+{
     cairo_t* cr = cv.cr();
     const double W = cv.w(), H = cv.h(), ink = cv.ink();
     Rng rng(hashName("city") + world);
@@ -368,15 +394,16 @@ void drawCity(Canvas& cv, int world) {
         return;
     }
     const bool dark = world == 2;
-    const std::vector<Col> day = {hex(0xeebb77), hex(0x88bbdd), hex(0xdd8888), hex(0xbbaadd), hex(0x99cc99),
-                                  hex(0xeeddaa)};
+    const std::vector<Col> day = {hex(0xeebb77), hex(0x88bbdd), hex(0xdd8888),
+                                  hex(0xbbaadd), hex(0x99cc99), hex(0xeeddaa)};
     const std::vector<Col> night = {hex(0x332244), hex(0x443355), hex(0x2a2238), hex(0x3a2a3a)};
     // back row: tall towers; front row: lower blocks covering the whole base
     const auto tall = skyline(rng, W, dark ? 1.8 : 2.6, dark ? 3.4 : 5.0, dark ? 5.5 : 4.5, H - 0.8, dark ? 1.6 : 2.6,
                               dark ? night : day);
     const auto low = skyline(rng, W, 2.5, 5.0, 1.8, dark ? 4.0 : 3.4, 0, dark ? night : day);
     const Col window = dark ? hex(0xff5533) : hex(0xffee99);
-    for (const Building& b : tall) drawBuilding(cr, b, b.x, H, ink, window, 0.3, rng, dark, 0.4);
+    for (const Building& b : tall)
+        drawBuilding(cr, b, b.x, H, ink, window, 0.3, rng, dark, 0.4);
     // the far copy of this picture starts 0.4 hud (1.6 lanes) higher: up to there the
     // near copy stays solid, so no sky shows between the street and the far skyline
     const double solid = 1.75;
@@ -390,7 +417,8 @@ void drawCity(Canvas& cv, int world) {
     cairo_new_path(cr);
     // shop fronts along the base
     for (const Building& b : low) {
-        if (b.w < 1.2) continue;
+        if (b.w < 1.2)
+            continue;
         roundedRect(cr, b.x + 0.3, H - 1.5, b.w - 0.6, 1.2, 0.1);
         fillFlat(cr, darken(b.colour, dark ? 0.2 : 0.35));
         cairo_new_path(cr);
@@ -401,7 +429,8 @@ void drawCity(Canvas& cv, int world) {
     if (dark) {
         // spiky antennas with red warning lights on the tallest towers
         for (const Building& b : tall) {
-            if (b.h < H - 3) continue;
+            if (b.h < H - 3)
+                continue;
             cairo_move_to(cr, b.x + b.w / 2 - 0.2, H - b.h);
             cairo_line_to(cr, b.x + b.w / 2, H - b.h - 1.6);
             cairo_line_to(cr, b.x + b.w / 2 + 0.2, H - b.h);
@@ -412,7 +441,8 @@ void drawCity(Canvas& cv, int world) {
     }
 }
 
-void drawStreet(Canvas& cv, int world) {
+void drawStreet(Canvas& cv, int world)
+{
     cairo_t* cr = cv.cr();
     const double W = cv.w(), H = cv.h(), ink = cv.ink();
     auto Y = [H](double fromBottom) { return H - fromBottom; };
@@ -496,7 +526,8 @@ void drawStreet(Canvas& cv, int world) {
     cairo_stroke(cr);
     cairo_move_to(cr, 0, Y(5.3));
     cairo_line_to(cr, W, Y(5.3));
-    if (world != 1) cairo_stroke(cr);
+    if (world != 1)
+        cairo_stroke(cr);
     cairo_new_path(cr);
     if (world == 1) { // flowers in the verges
         for (int i = 0; i < 20; ++i) {
@@ -513,7 +544,8 @@ void drawStreet(Canvas& cv, int world) {
         for (int i = 0; i < 50; ++i) {
             const double x = i * W / 50;
             for (double y0 : {geo::kNearKerb, geo::kRoadFar}) {
-                const double h = y0 == geo::kNearKerb ? geo::kRoadNear - geo::kNearKerb : geo::kFarPavement - geo::kRoadFar;
+                const double h =
+                    y0 == geo::kNearKerb ? geo::kRoadNear - geo::kNearKerb : geo::kFarPavement - geo::kRoadFar;
                 cairo_move_to(cr, x, Y(y0));
                 cairo_line_to(cr, x + 0.5, Y(y0));
                 cairo_line_to(cr, x + 0.5 + h, Y(y0 + h));
@@ -553,14 +585,16 @@ void drawStreet(Canvas& cv, int world) {
     cairo_fill(cr);
 }
 
-void drawShopWorld(Canvas& cv, int world) {
+void drawShopWorld(Canvas& cv, int world)
+{
     cairo_t* cr = cv.cr();
     const double W = cv.w(), H = cv.h(), ink = cv.ink();
     const double m = ink;
     cairo_save(cr);
     roundedRect(cr, m, m, W - 2 * m, H - 2 * m, 0.7);
     cairo_clip(cr);
-    const Col skies[3][2] = {{hex(0x3388dd), hex(0xddeeff)}, {hex(0x44aacc), hex(0xffeebb)}, {hex(0x330011), hex(0xff5522)}};
+    const Col skies[3][2] = {
+        {hex(0x3388dd), hex(0xddeeff)}, {hex(0x44aacc), hex(0xffeebb)}, {hex(0x330011), hex(0xff5522)}};
     verticalGradient(cr, 0, 0, W, H, {{0, skies[world][0]}, {1, skies[world][1]}});
     Rng rng(hashName("shopworld") + world);
     const double ground = H - 1.1;
@@ -570,8 +604,10 @@ void drawShopWorld(Canvas& cv, int world) {
         roundTree(cr, W * 0.7, ground - 0.2, 0.55, hex(0x44aa33), ink * 0.8);
         pineTree(cr, W * 0.5, ground - 0.7, 0.6, hex(0x227744), ink * 0.8);
     } else {
-        if (world == 0) cloud(cr, W * 0.7, 0.9, 0.45, kWhite, hex(0xccddee), ink * 0.5);
-        else sun(cr, W * 0.72, 1.0, 0.55, hex(0xffddcc), hex(0xff8866));
+        if (world == 0)
+            cloud(cr, W * 0.7, 0.9, 0.45, kWhite, hex(0xccddee), ink * 0.5);
+        else
+            sun(cr, W * 0.72, 1.0, 0.55, hex(0xffddcc), hex(0xff8866));
         double x = 0.2;
         while (x < W) {
             const double bw = rng.range(0.6, 1.0), bh = rng.range(1.0, world == 2 ? 2.8 : 2.3);
@@ -593,7 +629,8 @@ void drawShopWorld(Canvas& cv, int world) {
     cairo_rectangle(cr, 0, ground, W, 0.12);
     fillFlat(cr, world == 1 ? hex(0x77bb44) : hex(0xccccd4));
     cairo_new_path(cr);
-    for (int i = 0; i < 4; ++i) cairo_rectangle(cr, i * 1.6 + 0.3, ground + 0.5, 0.8, 0.1);
+    for (int i = 0; i < 4; ++i)
+        cairo_rectangle(cr, i * 1.6 + 0.3, ground + 0.5, 0.8, 0.1);
     setCol(cr, world == 2 ? hex(0xff7733) : kWhite);
     cairo_fill(cr);
     cairo_restore(cr);
@@ -602,7 +639,8 @@ void drawShopWorld(Canvas& cv, int world) {
     gloss(cr, 0.5, 0.35, W - 1.0, H * 0.25, 0.2);
 }
 
-Image noiseImage(int w, int h) {
+Image noiseImage(int w, int h)
+{
     // light grain on the 4-bit grid: mostly white, a few greys
     Image img(w, h);
     Rng rng(4242);

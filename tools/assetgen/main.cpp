@@ -13,19 +13,22 @@
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: assetgen pictures SD|HD|HDR OUTDIR --title-font FILE --text-font FILE\n"
-                 "       assetgen standalone OUTDIR --title-font FILE --text-font FILE\n"
-                 "       assetgen sounds OUTDIR\n");
+int usage()
+{
+    std::fprintf(stderr, "usage: assetgen pictures SD|HD|HDR OUTDIR --title-font FILE --text-font FILE\n"
+                         "       assetgen standalone OUTDIR --title-font FILE --text-font FILE\n"
+                         "       assetgen sounds OUTDIR\n");
     return 2;
 }
 
-bool fontsFrom(int argc, char** argv, int first, std::string* error) {
+bool fontsFrom(int argc, char** argv, int first, std::string* error)
+{
     std::string title, text;
     for (int i = first; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--title-font") == 0) title = argv[i + 1];
-        else if (std::strcmp(argv[i], "--text-font") == 0) text = argv[i + 1];
+        if (std::strcmp(argv[i], "--title-font") == 0)
+            title = argv[i + 1];
+        else if (std::strcmp(argv[i], "--text-font") == 0)
+            text = argv[i + 1];
     }
     if (title.empty() || text.empty()) {
         *error = "both --title-font and --text-font are needed";
@@ -36,15 +39,18 @@ bool fontsFrom(int argc, char** argv, int first, std::string* error) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 3) return usage();
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return usage();
     const auto start = std::chrono::steady_clock::now();
     const std::string what = argv[1];
     std::string error;
     bool ok = false;
     if (what == "pictures" && argc >= 4) {
         const assetgen::SizeClass* c = assetgen::findSizeClass(argv[2]);
-        if (!c) return usage();
+        if (!c)
+            return usage();
         ok = fontsFrom(argc, argv, 4, &error) && assetgen::buildSizeClass(*c, argv[3], &error);
     } else if (what == "standalone") {
         ok = fontsFrom(argc, argv, 3, &error) && assetgen::buildStandalone(argv[2], &error);
@@ -53,8 +59,7 @@ int main(int argc, char** argv) {
     } else {
         return usage();
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!ok) {
         std::fprintf(stderr, "assetgen %s: %s\n", what.c_str(), error.c_str());
         return 1;

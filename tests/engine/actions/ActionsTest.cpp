@@ -24,9 +24,10 @@ TEST_F(ActionsTest, SequenceCallbacksFireOnTheirFrame)
 {
     std::vector<uint64_t> fired;
     auto& d = Director::getInstance();
-    node->runAction(Sequence::create({DelayTime::create(0.5f), CallFunc::create([&] { fired.push_back(d.getTotalFrames()); }),
-                                      DelayTime::create(1.0f), CallFunc::create([&] { fired.push_back(d.getTotalFrames()); }),
-                                      CallFunc::create([&] { fired.push_back(d.getTotalFrames()); })}));
+    node->runAction(
+        Sequence::create({DelayTime::create(0.5f), CallFunc::create([&] { fired.push_back(d.getTotalFrames()); }),
+                          DelayTime::create(1.0f), CallFunc::create([&] { fired.push_back(d.getTotalFrames()); }),
+                          CallFunc::create([&] { fired.push_back(d.getTotalFrames()); })}));
     stepFrames(200);
     ASSERT_EQ(fired.size(), 3u);
     EXPECT_EQ(fired[0], 30u);
@@ -37,7 +38,8 @@ TEST_F(ActionsTest, SequenceCallbacksFireOnTheirFrame)
 TEST_F(ActionsTest, ThreeSecondWaitEndsOnFrame180)
 {
     uint64_t at = 0;
-    node->runAction(Sequence::create({DelayTime::create(3), CallFunc::create([&] { at = Director::getInstance().getTotalFrames(); })}));
+    node->runAction(Sequence::create(
+        {DelayTime::create(3), CallFunc::create([&] { at = Director::getInstance().getTotalFrames(); })}));
     stepFrames(179);
     EXPECT_EQ(at, 0u);
     stepFrames(1);
@@ -91,8 +93,8 @@ TEST_F(ActionsTest, MoveByAddsToAnotherRunningMove)
 TEST_F(ActionsTest, RepeatForeverKeepsAFixedPeriod)
 {
     int rounds = 0;
-    node->runAction(RepeatForever::create(
-        Sequence::create({DelayTime::create(0.5f), CallFunc::create([&] { ++rounds; })})));
+    node->runAction(
+        RepeatForever::create(Sequence::create({DelayTime::create(0.5f), CallFunc::create([&] { ++rounds; })})));
     stepFrames(30 * 10);
     EXPECT_EQ(rounds, 10);
     EXPECT_EQ(node->getNumberOfRunningActions(), 1u);

@@ -93,10 +93,10 @@ TEST_F(Audio, RecordsWhatThePlayerHearsInOrder)
         float pan, gain;
     };
     const Expected expected[] = {
-        {Kind::Effect, "audio/cash.wav", false, 0, 1},       {Kind::Music, "audio/music.wav", true, 0, 1},
+        {Kind::Effect, "audio/cash.wav", false, 0, 1},          {Kind::Music, "audio/music.wav", true, 0, 1},
         {Kind::Effect, "audio/crash1.wav", true, -0.5f, 0.25f}, {Kind::StopAllEffects, "", false, 0, 1},
-        {Kind::PauseMusic, "audio/music.wav", false, 0, 1},  {Kind::ResumeMusic, "audio/music.wav", false, 0, 1},
-        {Kind::StopMusic, "audio/music.wav", false, 0, 1},   {Kind::Music, "audio/music.wav", false, 0, 1},
+        {Kind::PauseMusic, "audio/music.wav", false, 0, 1},     {Kind::ResumeMusic, "audio/music.wav", false, 0, 1},
+        {Kind::StopMusic, "audio/music.wav", false, 0, 1},      {Kind::Music, "audio/music.wav", false, 0, 1},
     };
     auto records = audio().getRecords();
     ASSERT_EQ(records.size(), std::size(expected));

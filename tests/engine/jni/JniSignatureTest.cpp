@@ -28,26 +28,22 @@ TEST_P(SignatureParse, ParsesOnlyWhatCanBePassed)
 
 INSTANTIATE_TEST_SUITE_P(
     Signatures, SignatureParse,
-    testing::Values(
-        SignatureCase{"()V", true, {}, JniType::Void},
-        SignatureCase{"()Z", true, {}, JniType::Boolean},
-        SignatureCase{"()I", true, {}, JniType::Int},
-        SignatureCase{"(I)V", true, {JniType::Int}, JniType::Void},
-        SignatureCase{"(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;J)V", true,
-                      {JniType::String, JniType::String, JniType::String, JniType::Long}, JniType::Void},
-        SignatureCase{"(JI)I", true, {JniType::Long, JniType::Int}, JniType::Int},
-        SignatureCase{"", false, {}, JniType::Void},
-        SignatureCase{"V", false, {}, JniType::Void},
-        SignatureCase{"(I", false, {}, JniType::Void},
-        SignatureCase{"(I)", false, {}, JniType::Void},
-        SignatureCase{"()VV", false, {}, JniType::Void},
-        SignatureCase{"(V)V", false, {}, JniType::Void},
-        SignatureCase{"(F)V", false, {}, JniType::Void},
-        SignatureCase{"([I)V", false, {}, JniType::Void},
-        SignatureCase{"(Ljava/lang/Object;)V", false, {}, JniType::Void},
-        SignatureCase{"(Ljava/lang/String)V", false, {}, JniType::Void},
-        SignatureCase{"()J", false, {}, JniType::Void},
-        SignatureCase{"()Ljava/lang/String;", false, {}, JniType::Void}));
+    testing::Values(SignatureCase{"()V", true, {}, JniType::Void}, SignatureCase{"()Z", true, {}, JniType::Boolean},
+                    SignatureCase{"()I", true, {}, JniType::Int},
+                    SignatureCase{"(I)V", true, {JniType::Int}, JniType::Void},
+                    SignatureCase{"(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;J)V",
+                                  true,
+                                  {JniType::String, JniType::String, JniType::String, JniType::Long},
+                                  JniType::Void},
+                    SignatureCase{"(JI)I", true, {JniType::Long, JniType::Int}, JniType::Int},
+                    SignatureCase{"", false, {}, JniType::Void}, SignatureCase{"V", false, {}, JniType::Void},
+                    SignatureCase{"(I", false, {}, JniType::Void}, SignatureCase{"(I)", false, {}, JniType::Void},
+                    SignatureCase{"()VV", false, {}, JniType::Void}, SignatureCase{"(V)V", false, {}, JniType::Void},
+                    SignatureCase{"(F)V", false, {}, JniType::Void}, SignatureCase{"([I)V", false, {}, JniType::Void},
+                    SignatureCase{"(Ljava/lang/Object;)V", false, {}, JniType::Void},
+                    SignatureCase{"(Ljava/lang/String)V", false, {}, JniType::Void},
+                    SignatureCase{"()J", false, {}, JniType::Void},
+                    SignatureCase{"()Ljava/lang/String;", false, {}, JniType::Void}));
 
 struct ClassPathCase {
     const char* path;
@@ -66,12 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ClassPathCase{"de/Quorvik/Dravello.AppActivity", "de.Quorvik.Dravello.AppActivity"},
                     ClassPathCase{"de/Quorvik/Dravello/AppActivity", "de.Quorvik.Dravello.AppActivity"},
                     ClassPathCase{"de.Quorvik.Dravello.AppActivity", "de.Quorvik.Dravello.AppActivity"},
-                    ClassPathCase{"AppActivity", "AppActivity"},
-                    ClassPathCase{"a/b$Inner", "a.b$Inner"},
-                    ClassPathCase{"", ""},
-                    ClassPathCase{"de//Dravello.AppActivity", ""},
-                    ClassPathCase{"de/Quorvik/", ""},
-                    ClassPathCase{"/de/Quorvik", ""},
-                    ClassPathCase{"de/1abc.X", ""},
-                    ClassPathCase{"de/Quor vik.X", ""},
-                    ClassPathCase{"de/Quorvik;X", ""}));
+                    ClassPathCase{"AppActivity", "AppActivity"}, ClassPathCase{"a/b$Inner", "a.b$Inner"},
+                    ClassPathCase{"", ""}, ClassPathCase{"de//Dravello.AppActivity", ""},
+                    ClassPathCase{"de/Quorvik/", ""}, ClassPathCase{"/de/Quorvik", ""}, ClassPathCase{"de/1abc.X", ""},
+                    ClassPathCase{"de/Quor vik.X", ""}, ClassPathCase{"de/Quorvik;X", ""}));

@@ -73,8 +73,8 @@ std::u16string g_nativeText;
 // finds it by this symbol, then binds native methods by their JNI names.
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad_dravello_jni_test(JavaVM*, void*) { return JNI_VERSION_1_8; }
 
-extern "C" JNIEXPORT void JNICALL Java_org_dravello_jnitest_NativeCaller_nativeCallback(JNIEnv* env, jclass,
-                                                                                        jint value, jstring text)
+extern "C" JNIEXPORT void JNICALL Java_org_dravello_jnitest_NativeCaller_nativeCallback(JNIEnv* env, jclass, jint value,
+                                                                                        jstring text)
 {
     const jchar* chars = env->GetStringChars(text, nullptr);
     g_nativeText.assign(reinterpret_cast<const char16_t*>(chars), size_t(env->GetStringLength(text)));
@@ -130,11 +130,13 @@ protected:
     }
     jlong javaLong(const char* field)
     {
-        return withClass([&](jclass cls) { return m_env->GetStaticLongField(cls, m_env->GetStaticFieldID(cls, field, "J")); });
+        return withClass(
+            [&](jclass cls) { return m_env->GetStaticLongField(cls, m_env->GetStaticFieldID(cls, field, "J")); });
     }
     jint javaInt(const char* field)
     {
-        return withClass([&](jclass cls) { return m_env->GetStaticIntField(cls, m_env->GetStaticFieldID(cls, field, "I")); });
+        return withClass(
+            [&](jclass cls) { return m_env->GetStaticIntField(cls, m_env->GetStaticFieldID(cls, field, "I")); });
     }
     void setJavaInt(const char* field, jint v)
     {
@@ -191,7 +193,9 @@ TEST_F(Jvm, NonAsciiTextSurvives)
     ASSERT_TRUE(m->callVoid({"Zürich – 東京 🚗"}));
     EXPECT_EQ(javaString("text1"), u"Zürich – 東京 🚗");
     // Bytes that are not UTF-8 arrive as replacement characters, not as a crash.
-    ASSERT_TRUE(m->callVoid({std::string("a\xff" "b\xc3", 4)}));
+    ASSERT_TRUE(m->callVoid({std::string("a\xff"
+                                         "b\xc3",
+                                         4)}));
     EXPECT_EQ(javaString("text1"), u"a\uFFFDb\uFFFD");
 }
 
@@ -234,14 +238,14 @@ TEST_P(JvmLookupMiss, FailsAndLeavesNoException)
     EXPECT_TRUE(JniHelper::getStaticMethodInfo(kClass, "collectScore", "()I"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lookups, JvmLookupMiss,
-                         testing::Values(MissCase{kClass, "sendView", "(I)V"},
-                                         MissCase{kClass, "sendEvent", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V"},
-                                         MissCase{kClass, "collectScore", "()Z"},
-                                         MissCase{kClass, "sendview", "(Ljava/lang/String;)V"},
-                                         MissCase{kClass, "instanceMethod", "()V"},
-                                         MissCase{"org/dravello/jnitest.NoSuchClass", "collectScore", "()I"},
-                                         MissCase{"org/dravello.StaticMethods", "collectScore", "()I"}));
+INSTANTIATE_TEST_SUITE_P(
+    Lookups, JvmLookupMiss,
+    testing::Values(MissCase{kClass, "sendView", "(I)V"},
+                    MissCase{kClass, "sendEvent", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V"},
+                    MissCase{kClass, "collectScore", "()Z"}, MissCase{kClass, "sendview", "(Ljava/lang/String;)V"},
+                    MissCase{kClass, "instanceMethod", "()V"},
+                    MissCase{"org/dravello/jnitest.NoSuchClass", "collectScore", "()I"},
+                    MissCase{"org/dravello.StaticMethods", "collectScore", "()I"}));
 
 TEST_F(Jvm, JavaExceptionIsClearedAndLogged)
 {
@@ -272,8 +276,8 @@ TEST_F(Jvm, ManyCallsLeaveNoLocalReferencesBehind)
 
 TEST_F(Jvm, JavaCallsOurNativeMethodByItsJniName)
 {
-    auto m = JniHelper::getStaticMethodInfo("org/dravello/jnitest.NativeCaller", "callNative",
-                                            "(ILjava/lang/String;)V");
+    auto m =
+        JniHelper::getStaticMethodInfo("org/dravello/jnitest.NativeCaller", "callNative", "(ILjava/lang/String;)V");
     ASSERT_TRUE(m);
     ASSERT_TRUE(m->callVoid({std::int32_t{-7}, "hé"}));
     EXPECT_EQ(g_nativeValue.load(), -7);

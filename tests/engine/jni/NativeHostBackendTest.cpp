@@ -94,8 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LookupCase{"de/Quorvik/Dravello.OtherActivity", "openLeaderboard", "(I)V", false},
                     LookupCase{"de/Quorvik.AppActivity", "openLeaderboard", "(I)V", false},
                     LookupCase{"de//Dravello.AppActivity", "openLeaderboard", "(I)V", false},
-                    LookupCase{kActivity, "", "(I)V", false},
-                    LookupCase{kActivity, "open.Leaderboard", "(I)V", false},
+                    LookupCase{kActivity, "", "(I)V", false}, LookupCase{kActivity, "open.Leaderboard", "(I)V", false},
                     LookupCase{kActivity, "openLeaderboard", "(I)V ", false}));
 
 struct BadCall {
@@ -116,8 +115,7 @@ TEST_P(NativeHostBadArgs, FailWithoutCalling)
 
 INSTANTIATE_TEST_SUITE_P(Calls, NativeHostBadArgs,
                          testing::Values(BadCall{"none", {}}, BadCall{"two", {std::int32_t{1}, std::int32_t{2}}},
-                                         BadCall{"text for int", {"0"}},
-                                         BadCall{"long for int", {std::int64_t{1}}}));
+                                         BadCall{"text for int", {"0"}}, BadCall{"long for int", {std::int64_t{1}}}));
 
 TEST_F(NativeHost, CallForTheWrongResultKindFails)
 {
@@ -138,9 +136,8 @@ TEST_F(NativeHost, FunctionAnsweringTheWrongKindIsNotTrusted)
 
 TEST_F(NativeHost, FunctionThatThrowsFailsTheCallWithoutThrowing)
 {
-    m_backend->registerStaticMethod(kActivity, "throws", "()V", [](const JniArgs&) -> JniResult {
-        throw std::runtime_error("host is down");
-    });
+    m_backend->registerStaticMethod(kActivity, "throws", "()V",
+                                    [](const JniArgs&) -> JniResult { throw std::runtime_error("host is down"); });
     auto m = JniHelper::getStaticMethodInfo(kActivity, "throws", "()V");
     ASSERT_TRUE(m);
     EXPECT_FALSE(m->callVoid());

@@ -40,11 +40,32 @@ struct BodySpec {
     bool isCircle = false;
     float circleRadius = 0;
 
-    BodySpec& size(float w, float h) { boxSize = {w, h}; return *this; }
-    BodySpec& test(uint32_t mask) { contactTest = mask; return *this; }
-    BodySpec& cat(uint32_t mask) { category = mask; return *this; }
-    BodySpec& offset(float x, float y) { shapeOffset = {x, y}; return *this; }
-    BodySpec& circle(float radius) { isCircle = true; circleRadius = radius; return *this; }
+    BodySpec& size(float w, float h)
+    {
+        boxSize = {w, h};
+        return *this;
+    }
+    BodySpec& test(uint32_t mask)
+    {
+        contactTest = mask;
+        return *this;
+    }
+    BodySpec& cat(uint32_t mask)
+    {
+        category = mask;
+        return *this;
+    }
+    BodySpec& offset(float x, float y)
+    {
+        shapeOffset = {x, y};
+        return *this;
+    }
+    BodySpec& circle(float radius)
+    {
+        isCircle = true;
+        circleRadius = radius;
+        return *this;
+    }
 };
 
 BodySpec spec(int tag, float x, float y)
@@ -88,9 +109,9 @@ protected:
 
     static RefPtr<PhysicsBody> makeBody(const BodySpec& s)
     {
-        RefPtr<PhysicsBody> body = s.isCircle
-                                       ? PhysicsBody::createCircle(s.circleRadius, PHYSICSBODY_MATERIAL_DEFAULT, s.shapeOffset)
-                                       : PhysicsBody::createBox(s.boxSize, PHYSICSBODY_MATERIAL_DEFAULT, s.shapeOffset);
+        RefPtr<PhysicsBody> body =
+            s.isCircle ? PhysicsBody::createCircle(s.circleRadius, PHYSICSBODY_MATERIAL_DEFAULT, s.shapeOffset)
+                       : PhysicsBody::createBox(s.boxSize, PHYSICSBODY_MATERIAL_DEFAULT, s.shapeOffset);
         body->setTag(s.tag);
         body->setContactTestBitmask(s.contactTest);
         body->setCategoryBitmask(s.category);
@@ -185,7 +206,7 @@ TEST_P(PhysicsMaskTest, ListenerHearsOnlyWhenACategoryMeetsTheOthersContactTestM
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, PhysicsMaskTest,
-                         ::testing::Values(MaskCase{kAll, 0, kAll, 0, false},  // the defaults: silent
+                         ::testing::Values(MaskCase{kAll, 0, kAll, 0, false},   // the defaults: silent
                                            MaskCase{kAll, kAll, kAll, 0, true}, // one side listens
                                            MaskCase{kAll, 0, kAll, kAll, true},
                                            MaskCase{0x1, 0x0, 0x2, 0x1, true},  // A's category, B's test

@@ -86,8 +86,8 @@ TEST_F(HeadlessBackendTest, ScreenshotIsAPngOfTheFrame)
     rect->drawSolidRect({0, 0}, {320, 200}, {0, 0, 1, 1});
     scene->addChild(rect);
     backend.stepFrames(1, true);
-    auto path = std::filesystem::temp_directory_path() /
-                ("dravello-headless-shot-" + std::to_string(::getpid()) + ".png");
+    auto path =
+        std::filesystem::temp_directory_path() / ("dravello-headless-shot-" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(backend.saveScreenshot(path.string()));
     SDL_Surface* loaded = IMG_Load(path.string().c_str());
     ASSERT_NE(loaded, nullptr);

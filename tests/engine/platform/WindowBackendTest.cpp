@@ -160,9 +160,8 @@ TEST_F(WindowBackendTest, FingersAreTouchesOfTheirOwnInDesignUnits)
     // A third finger takes the id the lifted one left free.
     pump({finger(SDL_FINGERDOWN, 503, 1.0f, 0.0f), finger(SDL_FINGERUP, 501, 0.375f, 0.75f),
           finger(SDL_FINGERUP, 503, 1.0f, 0.0f)});
-    EXPECT_EQ(seen, (std::vector<std::string>{"began 1 160,90", "began 2 320,180", "moved 1 240,90",
-                                              "ended 2 320,270", "began 2 640,360", "ended 1 240,90",
-                                              "ended 2 640,360"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"began 1 160,90", "began 2 320,180", "moved 1 240,90", "ended 2 320,270",
+                                              "began 2 640,360", "ended 1 240,90", "ended 2 640,360"}));
 }
 
 TEST_F(WindowBackendTest, AFingerPastTheEdgeCountsAtTheEdge)

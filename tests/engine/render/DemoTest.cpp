@@ -27,15 +27,15 @@ TEST_F(DemoTest, OneSceneWithEveryKindOfNode)
         if (y < 60)
             return 0xFF000000u | (uint32_t(60 + y) << 16) | (uint32_t(90 + y) << 8) | 200u; // sky
         if (y < 100)
-            return ((x / 16 + y / 8) % 2) ? 0xFF505050u : 0xFF585858u;                   // street
+            return ((x / 16 + y / 8) % 2) ? 0xFF505050u : 0xFF585858u; // street
         if (y < 140 && x < 80) {
             bool body = y >= 112 || (x > 18 && x < 62);
             bool wheel = y >= 130 && ((x > 8 && x < 22) || (x > 58 && x < 72));
-            return wheel ? 0xFF101010u : body ? 0xFFD03020u : 0u;                          // car
+            return wheel ? 0xFF101010u : body ? 0xFFD03020u : 0u; // car
         }
         if (y >= 150 && y < 214 && x < 64) {
             float dx = x - 31.5f, dy = y - 181.5f;
-            return dx * dx + dy * dy < 30 * 30 ? 0xFF30B040u : 0u;                         // button
+            return dx * dx + dy * dy < 30 * 30 ? 0xFF30B040u : 0u; // button
         }
         return 0;
     });

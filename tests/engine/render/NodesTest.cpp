@@ -33,10 +33,8 @@ TEST_F(NodesTest, ParallaxChildSitsAtNodePositionTimesRatioPlusOffset)
         Vec2 ratio, offset, nodePos;
     };
     const Case cases[] = {
-        {{1, 0}, {1, 40}, {0, 0}},
-        {{1, 0}, {1, 40}, {-300, 0}},
-        {{0.3f, 0}, {1, 80}, {-300, 0}},
-        {{0.05f, 0}, {641, 90}, {-1000, 25}},
+        {{1, 0}, {1, 40}, {0, 0}},          {{1, 0}, {1, 40}, {-300, 0}},
+        {{0.3f, 0}, {1, 80}, {-300, 0}},    {{0.05f, 0}, {641, 90}, {-1000, 25}},
         {{0.5f, 0.5f}, {0, 0}, {100, -60}},
     };
     for (const auto& c : cases) {
@@ -133,7 +131,9 @@ TEST_F(NodesTest, ParticleTextureIsSoftAndRound)
     Texture* t = ParticleSystem::getDefaultTexture();
     ASSERT_NE(t, nullptr);
     SDL_Surface* s = t->getSurface();
-    auto a = [&](int x, int y) { return static_cast<int>(static_cast<uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] >> 24); };
+    auto a = [&](int x, int y) {
+        return static_cast<int>(static_cast<uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] >> 24);
+    };
     int c = s->w / 2;
     EXPECT_GT(a(c, c), 240);
     EXPECT_EQ(a(0, 0), 0) << "corners are clear: no squares";

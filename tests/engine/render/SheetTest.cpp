@@ -48,11 +48,10 @@ protected:
 
 TEST_F(SheetTest, ReadsPlainRotatedAndTrimmedFrames)
 {
-    writeFile("img/HD/sheet.plist",
-              plist({{"car.png", "{{0,0},{32,32}}", "{0,0}", "{32,32}", "{32,32}"},
-                     {"turned.png", "{{32,0},{32,16}}", "{0,0}", "{32,16}", "{32,16}", true},
-                     {"trim.png", "{{40,4},{10,8}}", "{3,-2}", "{10,8}", "{20,16}"}},
-                    "sheet.png"));
+    writeFile("img/HD/sheet.plist", plist({{"car.png", "{{0,0},{32,32}}", "{0,0}", "{32,32}", "{32,32}"},
+                                           {"turned.png", "{{32,0},{32,16}}", "{0,0}", "{32,16}", "{32,16}", true},
+                                           {"trim.png", "{{40,4},{10,8}}", "{3,-2}", "{10,8}", "{20,16}"}},
+                                          "sheet.png"));
     ASSERT_TRUE(cache().addSpriteFramesWithFile("sheet.plist"));
     EXPECT_EQ(cache().getSpriteFrameCount(), 3u);
 
@@ -77,7 +76,8 @@ TEST_F(SheetTest, ReadsPlainRotatedAndTrimmedFrames)
 
 TEST_F(SheetTest, TrimmedFrameKeepsItsPlaceInTheUntrimmedPicture)
 {
-    writeFile("img/HD/sheet.plist", plist({{"trim.png", "{{40,4},{10,8}}", "{3,-2}", "{10,8}", "{20,16}"}}, "sheet.png"));
+    writeFile("img/HD/sheet.plist",
+              plist({{"trim.png", "{{40,4},{10,8}}", "{3,-2}", "{10,8}", "{20,16}"}}, "sheet.png"));
     ASSERT_TRUE(cache().addSpriteFramesWithFile("sheet.plist"));
     auto s = Sprite::createWithSpriteFrameName("trim.png");
     ASSERT_TRUE(s);
@@ -99,7 +99,8 @@ TEST_F(SheetTest, RotatedFrameIsDrawnUpright)
             return 0xFF000000u;
         return y < 16 ? 0xFF0000FFu : 0xFFFFFF00u;
     });
-    writeFile("img/HD/turn.plist", plist({{"t.png", "{{0,0},{32,16}}", "{0,0}", "{32,16}", "{32,16}", true}}, "turn.png"));
+    writeFile("img/HD/turn.plist",
+              plist({{"t.png", "{{0,0},{32,16}}", "{0,0}", "{32,16}", "{32,16}", true}}, "turn.png"));
     ASSERT_TRUE(cache().addSpriteFramesWithFile("turn.plist"));
     auto scene = Scene::create();
     auto s = Sprite::createWithSpriteFrameName("t.png");
@@ -129,9 +130,10 @@ TEST_F(SheetTest, MissingOrBrokenSheetsLogOneLineAndAddNothing)
         {"missing file", "", "not found"},
         {"not XML", "<plist><dict><key>frames</key", "not readable XML"},
         {"no frames", "<plist><dict><key>metadata</key><dict/></dict></plist>", "no frames"},
-        {"bad rect", plist({{"a.png", "{{0,0},{32,32}}", "{0,0}", "{32,32}", "{32,32}"},
-                            {"b.png", "{{0,0}{oops}}", "{0,0}", "{32,32}", "{32,32}"}},
-                           "sheet.png"),
+        {"bad rect",
+         plist({{"a.png", "{{0,0},{32,32}}", "{0,0}", "{32,32}", "{32,32}"},
+                {"b.png", "{{0,0}{oops}}", "{0,0}", "{32,32}", "{32,32}"}},
+               "sheet.png"),
          "textureRect"},
         {"unknown format", plist({{"a.png", "{{0,0},{8,8}}", "{0,0}", "{8,8}", "{8,8}"}}, "sheet.png", 1), "format 1"},
         {"missing picture", plist({{"a.png", "{{0,0},{8,8}}", "{0,0}", "{8,8}", "{8,8}"}}, "gone.png"), "gone.png"},
@@ -168,10 +170,9 @@ TEST_F(SheetTest, MissingFrameGivesNoSpriteAndALogLine)
 
 TEST_F(SheetTest, ChangingTheFrameChangesRegionAndSize)
 {
-    writeFile("img/HD/sheet.plist",
-              plist({{"a.png", "{{0,0},{32,32}}", "{0,0}", "{32,32}", "{32,32}"},
-                     {"b.png", "{{32,0},{16,8}}", "{0,0}", "{16,8}", "{16,8}"}},
-                    "sheet.png"));
+    writeFile("img/HD/sheet.plist", plist({{"a.png", "{{0,0},{32,32}}", "{0,0}", "{32,32}", "{32,32}"},
+                                           {"b.png", "{{32,0},{16,8}}", "{0,0}", "{16,8}", "{16,8}"}},
+                                          "sheet.png"));
     ASSERT_TRUE(cache().addSpriteFramesWithFile("sheet.plist"));
     auto s = Sprite::createWithSpriteFrameName("a.png");
     ASSERT_TRUE(s);

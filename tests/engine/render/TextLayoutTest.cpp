@@ -43,7 +43,10 @@ TEST_P(BreakLines, BreaksOnlyBetweenWords)
 INSTANTIATE_TEST_SUITE_P(
     TextLayout, BreakLines,
     ::testing::Values(
-        Case{"no width: only newlines break", "Get your daily reward!\nThe more", 0, {"Get your daily reward!", "The more"}},
+        Case{"no width: only newlines break",
+             "Get your daily reward!\nThe more",
+             0,
+             {"Get your daily reward!", "The more"}},
         Case{"a text that fits stays one line", "Exit", 10, {"Exit"}},
         Case{"wraps at the last space that fits", "Get your daily reward", 10, {"Get your", "daily", "reward"}},
         Case{"a word wider than the box stays whole", "reward! The more", 4, {"reward!", "The", "more"}},

@@ -3,8 +3,8 @@
 #include "engine/base/Product.h"
 
 #include <climits>
-#include <regex>
 #include <csignal>
+#include <regex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -169,8 +169,8 @@ TEST_P(DamagedDatabase, IsMovedAsideUnchangedAndTheGameStartsWithDefaults)
 
     std::string moved = store().getMovedAsidePath();
     ASSERT_FALSE(moved.empty());
-    EXPECT_TRUE(std::regex_match(fs::path(moved).filename().string(),
-                                 std::regex(R"(settings\.db\.damaged-\d{8}-\d{6})")))
+    EXPECT_TRUE(
+        std::regex_match(fs::path(moved).filename().string(), std::regex(R"(settings\.db\.damaged-\d{8}-\d{6})")))
         << moved;
     EXPECT_TRUE(readFile(moved) == damagedBytes) << "moved, never rewritten";
     EXPECT_EQ(logCount(moved), 1) << "the log says where it went";
@@ -201,9 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                                fs::remove(p);
                                StoreFixture::sql(p, "CREATE TABLE settings(a, b); INSERT INTO settings VALUES(1, 2);");
                            }},
-                    Damage{"another application", [](const std::string& p) {
-                               StoreFixture::sql(p, "PRAGMA application_id=1234");
-                           }}),
+                    Damage{"another application",
+                           [](const std::string& p) { StoreFixture::sql(p, "PRAGMA application_id=1234"); }}),
     [](const testing::TestParamInfo<Damage>& info) {
         std::string n = info.param.name;
         std::replace(n.begin(), n.end(), ' ', '_');
@@ -301,7 +300,7 @@ public:
     }
 
 private:
-    rlimit m_old {};
+    rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
 };
 

@@ -58,9 +58,9 @@ TEST_F(BootScreenTest, LoadsStoredValuesSheetsAndSounds)
         EXPECT_TRUE(frames.isSpriteFramesWithFileLoaded(sheet)) << sheet;
     // Every sound of the game and the music are ready before the first screen.
     AudioEngine& audio = AudioEngine::getInstance();
-    for (const char* effect : {"audio/pass1.mp3", "audio/pass2.mp3", "audio/pass3.mp3", "audio/pass4.mp3",
-                               "audio/crash1.mp3", "audio/crash2.mp3", "audio/crash3.mp3", "audio/cash.mp3",
-                               "audio/carengine.mp3", "audio/fire.mp3"})
+    for (const char* effect :
+         {"audio/pass1.mp3", "audio/pass2.mp3", "audio/pass3.mp3", "audio/pass4.mp3", "audio/crash1.mp3",
+          "audio/crash2.mp3", "audio/crash3.mp3", "audio/cash.mp3", "audio/carengine.mp3", "audio/fire.mp3"})
         EXPECT_TRUE(audio.isEffectLoaded(effect)) << effect;
     EXPECT_TRUE(audio.isBackgroundMusicLoaded("audio/music.mp3"));
     EXPECT_TRUE(AudioEngine::getInstance().getRecords().empty()) << "preloading plays nothing";

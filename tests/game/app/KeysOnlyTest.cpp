@@ -225,7 +225,7 @@ TEST_F(KeysOnlyTest, EnterOnAButtonSendsWhatATapOnItSends)
     launch();
     MainScreen* home = waitFor<MainScreen>(200);
     ASSERT_NE(home, nullptr);
-    const std::vector<Node*> buttons = {home->m_pSettingsItem, home->m_pMusicItem, home->m_pMusicItem,
+    const std::vector<Node*> buttons = {home->m_pSettingsItem, home->m_pMusicItem,   home->m_pMusicItem,
                                         home->m_pEffectsItem,  home->m_pEffectsItem, home->m_pExitLabel};
     // The analytics lines from `from` on, without their time stamps.
     auto eventsSince = [&](size_t from) {

@@ -7,8 +7,8 @@
 #include "game/menus/MainScreen.h"
 #include "game/menus/TutorialScene.h"
 #include "game/run/GameScene.h"
-#include "game/street/ObjectCreator.h"
 #include "game/state/Conf.h"
+#include "game/street/ObjectCreator.h"
 
 #include <algorithm>
 #include <chrono>

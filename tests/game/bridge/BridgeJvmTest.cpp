@@ -96,7 +96,8 @@ public:
     void setScore(int score) { m_env->SetStaticIntField(m_cls, field("score", "I"), score); }
     std::string collectThread()
     {
-        return javaString(static_cast<jstring>(m_env->GetStaticObjectField(m_cls, field("collectThread", "Ljava/lang/String;"))));
+        return javaString(
+            static_cast<jstring>(m_env->GetStaticObjectField(m_cls, field("collectThread", "Ljava/lang/String;"))));
     }
     void callbackFromNewJavaThread()
     {
@@ -188,11 +189,14 @@ TEST_P(EveryRow, ReachesTheJavaMethodWithItsArgumentsInOrder)
 INSTANTIATE_TEST_SUITE_P(
     Table, EveryRow,
     ::testing::Values(
-        Row{"sendEvent", [] { EasyTracker::sendEvent("Shop", "button_press", "buy_car_2", 8000); },
+        Row{"sendEvent",
+            [] { EasyTracker::sendEvent("Shop", "button_press", "buy_car_2", 8000); },
             {{"sendEvent", "S:Shop", "S:button_press", "S:buy_car_2", "J:8000"}}},
-        Row{"sendEventMinusOne", [] { EasyTracker::sendEvent("GameScene", "button_press", "pause", -1); },
+        Row{"sendEventMinusOne",
+            [] { EasyTracker::sendEvent("GameScene", "button_press", "pause", -1); },
             {{"sendEvent", "S:GameScene", "S:button_press", "S:pause", "J:-1"}}},
-        Row{"sendEventNonAscii", [] { EasyTracker::sendEvent("Caf\xc3\xa9", "\xe2\x9c\x93", "\xf0\x9f\x9a\x97", 0); },
+        Row{"sendEventNonAscii",
+            [] { EasyTracker::sendEvent("Caf\xc3\xa9", "\xe2\x9c\x93", "\xf0\x9f\x9a\x97", 0); },
             {{"sendEvent", "S:Caf\xc3\xa9", "S:\xe2\x9c\x93", "S:\xf0\x9f\x9a\x97", "J:0"}}},
         Row{"sendView", [] { EasyTracker::sendView("ItemSelector1"); }, {{"sendView", "S:ItemSelector1"}}},
         Row{"getGPG", [] { EXPECT_TRUE(GameSharing::getGPG()); }, {{"isGPGSupported"}}},
@@ -209,11 +213,14 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"UnlockAchivement",
             [] { GameSharing::UnlockAchivement(3); },
             {{"isGPGSupported"}, {"openAchievement", "I:3"}, {"updateAchievement", "I:100"}}},
-        Row{"ShowAchievementsUI", [] { GameSharing::ShowAchievementsUI(); }, {{"isGPGSupported"}, {"showAchievements"}}},
+        Row{"ShowAchievementsUI",
+            [] { GameSharing::ShowAchievementsUI(); },
+            {{"isGPGSupported"}, {"showAchievements"}}},
         Row{"RequestCurrentScore",
             [] { GameSharing::RequestCurrentScoreFromLeaderboard(5, [] {}); },
             {{"requestScoreFromLeaderboard"}}},
-        Row{"openURL", [] { Conf::getInstance()->openURL(web::kRateStorePage); },
+        Row{"openURL",
+            [] { Conf::getInstance()->openURL(web::kRateStorePage); },
             {{"openURL", std::string("S:") + web::kRateStorePage}}},
         Row{"ExitGame", [] { GameSharing::ExitGame(); }, {{"exitGame"}}},
         Row{"checkLeaderboard",

@@ -5,8 +5,8 @@
 #include "game/bridge/EasyTracker.h"
 #include "game/bridge/GameSharing.h"
 #include "game/bridge/NativeEntry.h"
-#include "tests/support/RecordingHost.h"
 #include "game/state/Conf.h"
+#include "tests/support/RecordingHost.h"
 
 #include <gtest/gtest.h>
 

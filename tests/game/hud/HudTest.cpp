@@ -105,10 +105,9 @@ TEST_F(HudTest, TheLayerStartsWithTheRowAndArrowsShownAndThePanelHidden)
     // Every sprite of the sheet under the one batch node.
     ASSERT_NE(hud->getBatchNode(), nullptr);
     EXPECT_EQ(hud->getBatchNode()->getParent(), hud.get());
-    for (engine::Node* sprite : {static_cast<engine::Node*>(hud->getMoneyBag()),
-                                 static_cast<engine::Node*>(hud->getLeftArrow()),
-                                 static_cast<engine::Node*>(hud->getRightArrow()),
-                                 static_cast<engine::Node*>(hud->getHearts()[0].get())})
+    for (engine::Node* sprite :
+         {static_cast<engine::Node*>(hud->getMoneyBag()), static_cast<engine::Node*>(hud->getLeftArrow()),
+          static_cast<engine::Node*>(hud->getRightArrow()), static_cast<engine::Node*>(hud->getHearts()[0].get())})
         EXPECT_EQ(sprite->getParent(), hud->getBatchNode());
     EXPECT_EQ(hud->getBatchNode()->getChildrenCount(), 1u + 2 + 3);
 
@@ -180,7 +179,7 @@ TEST_F(HudTest, LostLivesDimFromTheRightAndRegainedOnesTurnRedFromTheLeft)
         int32_t lives;
     };
     const Step steps[] = {
-        {5, "RRRRR", 5}, {3, "RRRdd", 3}, {3, "RRRdd", 3}, {1, "Rdddd", 1}, {4, "RRRRd", 4},
+        {5, "RRRRR", 5}, {3, "RRRdd", 3}, {3, "RRRdd", 3}, {1, "Rdddd", 1},  {4, "RRRRd", 4},
         {0, "ddddd", 0}, {5, "RRRRR", 5}, {9, "RRRRR", 5}, {-2, "ddddd", 0},
     };
     for (const Step& s : steps) {

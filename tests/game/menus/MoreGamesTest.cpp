@@ -60,7 +60,8 @@ TEST_F(MoreGamesTest, ATapOpensTheGamesStorePage)
     tap(600, 300);
     bool asked = false;
     for (const auto& line : logLines())
-        asked = asked || (line.rfind("Host: would open ", 0) == 0 && line.find("id=de.Quorvik.Pebblewhirr") != std::string::npos &&
+        asked = asked || (line.rfind("Host: would open ", 0) == 0 &&
+                          line.find("id=de.Quorvik.Pebblewhirr") != std::string::npos &&
                           line.find("swipe_link") != std::string::npos);
     EXPECT_TRUE(asked);
 }

@@ -1,7 +1,7 @@
 #include "tests/support/GameFixture.h"
 
-#include "engine/store/SettingsStore.h"
 #include "engine/render/Label.h"
+#include "engine/store/SettingsStore.h"
 #include "game/menus/MainScreen.h"
 #include "game/menus/TutorialScene.h"
 #include "game/run/GameScene.h"

@@ -92,8 +92,8 @@ TEST_F(RunCollisionTest, ACrashCostsALifeFlashesAndGivesAMomentOfImmunity)
     // A cloud where the other car was, half a lane to the left.
     bool cloudThere = false;
     for (const RefPtr<Sprite>& cloud : factory()->getClouds())
-        cloudThere |= cloud && cloud->isVisible() &&
-                      cloud->getPosition() == at - Vec2(0.5f * static_cast<float>(conf().lane), 0);
+        cloudThere |=
+            cloud && cloud->isVisible() && cloud->getPosition() == at - Vec2(0.5f * static_cast<float>(conf().lane), 0);
     EXPECT_TRUE(cloudThere);
     step(4);
     EXPECT_FALSE(traffic->isVisible());

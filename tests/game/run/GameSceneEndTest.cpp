@@ -96,8 +96,8 @@ TEST_F(RunEndTest, ARevivePutsTheCarAtTheWiderLaneSpacing)
         crashAndRecover();
     ASSERT_TRUE(run()->isReviveScreenShown());
     tapNode(run()->getYes());
-    const float expected = conf().hudFactor * static_cast<float>(conf().hud) + 4.4f * lane +
-                           car()->getContentSize().height / 2;
+    const float expected =
+        conf().hudFactor * static_cast<float>(conf().hud) + 4.4f * lane + car()->getContentSize().height / 2;
     EXPECT_NEAR(car()->getPositionY(), expected, 1e-3);
     EXPECT_NEAR(car()->getPositionY() - steered, 0.2f * lane, 1e-3);
     EXPECT_EQ(car()->getLocalZOrder(), 1);
@@ -129,8 +129,7 @@ TEST_F(RunEndTest, ALaneChangeTappedBeforeTheQuestionEndsOnItsLaneAfterYes)
 
     // Never steering again, the traffic of lane 4 takes the last life.
     const uint32_t start = run()->getDistance();
-    const bool hit = driveUntil([this] { return run()->getLives() == 0u || run()->isReviveScreenShown(); },
-                                60 * 60);
+    const bool hit = driveUntil([this] { return run()->getLives() == 0u || run()->isReviveScreenShown(); }, 60 * 60);
     EXPECT_TRUE(hit) << "no crash in lane 4 within " << run()->getDistance() - start << " m";
 }
 

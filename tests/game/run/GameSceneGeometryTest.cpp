@@ -78,9 +78,7 @@ TEST_P(RunGeometryTest, WhatMeetsTheCarAsTheStreetGoesBy)
     Sprite* other = send(c);
     ASSERT_NE(other, nullptr);
 
-    auto met = [&] {
-        return run()->getLives() != 3u || run()->getCoins() != 0u || loggedPrefix("GS: box");
-    };
+    auto met = [&] { return run()->getLives() != 3u || run()->getCoins() != 0u || loggedPrefix("GS: box"); };
     // Until it is well past the car (or gone after meeting it).
     const float past = car()->getPositionX() - car()->getContentSize().width;
     for (int frame = 0; frame < 450 && !met() && other->getPositionX() > past; ++frame)

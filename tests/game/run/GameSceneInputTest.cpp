@@ -218,8 +218,8 @@ TEST_F(RunInputTest, UpAndDownKeysSteerAsTapsDoAndAreNoHardwareKeys)
         KeyCode key;
         int lane;
     };
-    const Case cases[] = {{kKeyUp, 3}, {kKeyUp, 4}, {kKeyUp, 4}, {kKeyDown, 3}, {kKeyDown, 2}, {kKeyDown, 1},
-                          {kKeyDown, 1}};
+    const Case cases[] = {{kKeyUp, 3},   {kKeyUp, 4},   {kKeyUp, 4},  {kKeyDown, 3},
+                          {kKeyDown, 2}, {kKeyDown, 1}, {kKeyDown, 1}};
     const float y2 = car()->getPositionY();
     for (const Case& c : cases) {
         m_backend.key(c.key);

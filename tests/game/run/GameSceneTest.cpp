@@ -57,11 +57,11 @@ TEST_F(RunSceneTest, OverlaysAreMadeHiddenAtTheirPlaces)
 {
     ASSERT_TRUE(startRun());
     const float hudSize = static_cast<float>(conf().hud);
-    const std::vector<Node*> overlays{run()->getDimmer(),     run()->getCrashFlash(), run()->getResumeLabel(),
-                                      run()->getExitLabel(),  run()->getEffectsOn(),  run()->getEffectsOff(),
-                                      run()->getMusicOn(),    run()->getMusicOff(),   run()->getYes(),
-                                      run()->getNo(),         run()->getReviveLabel(), run()->getReviveInfo(),
-                                      run()->getShopMenu(),   run()->getHighscoreLabel()};
+    const std::vector<Node*> overlays{run()->getDimmer(),    run()->getCrashFlash(),    run()->getResumeLabel(),
+                                      run()->getExitLabel(), run()->getEffectsOn(),     run()->getEffectsOff(),
+                                      run()->getMusicOn(),   run()->getMusicOff(),      run()->getYes(),
+                                      run()->getNo(),        run()->getReviveLabel(),   run()->getReviveInfo(),
+                                      run()->getShopMenu(),  run()->getHighscoreLabel()};
     for (Node* n : overlays) {
         ASSERT_NE(n, nullptr);
         EXPECT_FALSE(n->isVisible());
@@ -189,7 +189,7 @@ TEST_F(RunSceneTest, TwoHeadStartsBeginAtFourKilometresAndTheFirstFrameEndsTheWa
     step(1);
     EXPECT_FALSE(run()->isWarmUp());
     EXPECT_EQ(run()->getInterval(), 56u); // 65 - 6 * 4001 / 2500
-    EXPECT_EQ(conf().bgspeed, 288u);       // 1280 * 9 / 40
+    EXPECT_EQ(conf().bgspeed, 288u);      // 1280 * 9 / 40
     EXPECT_EQ(run()->getBackgroundSpeed(), 288u + 7u * 4001u / 2000u);
     EXPECT_EQ(factory()->getSpeed(), run()->getBackgroundSpeed());
 }

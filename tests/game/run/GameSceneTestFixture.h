@@ -8,21 +8,21 @@
 #include "engine/render/DrawNode.h"
 #include "engine/render/Label.h"
 #include "engine/render/ParticleSystem.h"
-#include "engine/ui/Menu.h"
-#include "engine/ui/MenuItem.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/SettingsStore.h"
+#include "engine/ui/Menu.h"
+#include "engine/ui/MenuItem.h"
 #include "game/hud/HUD.h"
 #include "game/run/GameScene.h"
-#include "game/street/ObjectCreator.h"
-#include "game/street/ParallaxNodeExtras.h"
 #include "game/state/Clock.h"
 #include "game/state/Conf.h"
 #include "game/state/Random.h"
+#include "game/street/ObjectCreator.h"
+#include "game/street/ParallaxNodeExtras.h"
 #include "tests/support/GameTestBase.h"
 #include "tests/support/RecordingHost.h"
 
@@ -224,7 +224,10 @@ protected:
         return done();
     }
 
-    void drive(int frames) { driveUntil([] { return false; }, frames); }
+    void drive(int frames)
+    {
+        driveUntil([] { return false; }, frames);
+    }
 
     // Analytics events as "category|action|label|value".
     std::vector<std::string> events()

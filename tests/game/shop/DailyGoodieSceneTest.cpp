@@ -62,9 +62,12 @@ protected:
     }
     bool popupOpen() { return board()->getVeil()->isVisible(); }
     std::string popupText() { return board()->getPopupLabel()->getString(); }
-    int granted() { return count({"DailyGoodieScene", "button_press", "Get_Goodie", 0}) +
-                           count({"DailyGoodieScene", "button_press", "Get_Goodie", 1}) +
-                           count({"DailyGoodieScene", "button_press", "Get_Goodie", 2}); }
+    int granted()
+    {
+        return count({"DailyGoodieScene", "button_press", "Get_Goodie", 0}) +
+               count({"DailyGoodieScene", "button_press", "Get_Goodie", 1}) +
+               count({"DailyGoodieScene", "button_press", "Get_Goodie", 2});
+    }
 };
 
 TEST_F(DailyGoodieSceneTest, TheBoardHoldsTwentyEightDaysInFourRows)
@@ -143,20 +146,19 @@ TEST_P(DailyStreakTest, KeepsOrRestartsTheStreakByTheDate)
     EXPECT_EQ(storedInt("GoodieMonth"), c.month);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dates, DailyStreakTest,
-    ::testing::Values(StreakCase{"DayAfter", 14, 6, 2026, 6, 15, true},
-                      StreakCase{"ADayMissed", 14, 6, 2026, 6, 16, false},
-                      StreakCase{"EndOfJanuary", 31, 1, 2026, 2, 1, true},
-                      StreakCase{"ThirtiethOfJanuary", 30, 1, 2026, 2, 1, false},
-                      StreakCase{"EndOfAprilHasThirtyDays", 30, 4, 2026, 5, 1, true},
-                      StreakCase{"NewYear", 31, 12, 2027, 1, 1, true},
-                      StreakCase{"FebruaryOfACommonYear", 28, 2, 2023, 3, 1, true},
-                      StreakCase{"TwentyEighthInALeapYear", 28, 2, 2024, 3, 1, false},
-                      StreakCase{"TwentyNinthInALeapYear", 29, 2, 2024, 3, 1, true},
-                      StreakCase{"AMissedMonth", 14, 1, 2026, 3, 15, false},
-                      StreakCase{"AMissedMonthAtItsEnd", 31, 1, 2026, 4, 1, false}),
-    [](const ::testing::TestParamInfo<StreakCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dates, DailyStreakTest,
+                         ::testing::Values(StreakCase{"DayAfter", 14, 6, 2026, 6, 15, true},
+                                           StreakCase{"ADayMissed", 14, 6, 2026, 6, 16, false},
+                                           StreakCase{"EndOfJanuary", 31, 1, 2026, 2, 1, true},
+                                           StreakCase{"ThirtiethOfJanuary", 30, 1, 2026, 2, 1, false},
+                                           StreakCase{"EndOfAprilHasThirtyDays", 30, 4, 2026, 5, 1, true},
+                                           StreakCase{"NewYear", 31, 12, 2027, 1, 1, true},
+                                           StreakCase{"FebruaryOfACommonYear", 28, 2, 2023, 3, 1, true},
+                                           StreakCase{"TwentyEighthInALeapYear", 28, 2, 2024, 3, 1, false},
+                                           StreakCase{"TwentyNinthInALeapYear", 29, 2, 2024, 3, 1, true},
+                                           StreakCase{"AMissedMonth", 14, 1, 2026, 3, 15, false},
+                                           StreakCase{"AMissedMonthAtItsEnd", 31, 1, 2026, 4, 1, false}),
+                         [](const ::testing::TestParamInfo<StreakCase>& info) { return std::string(info.param.name); });
 
 // The whole date of the last reward, as the game stores it now: the streak
 // goes on only the next calendar day, a reward is taken once a day.
@@ -234,18 +236,19 @@ TEST_P(StoredDateTest, ReadsAnyValueSafely)
     EXPECT_EQ(conf().goodieNr, 1) << "no reward yesterday: the board starts again";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, StoredDateTest,
-    ::testing::Values(StoredDateCase{"HugeDate", std::nullopt, INT_MAX, 2, true},
-                      StoredDateCase{"HugeNegativeDate", std::nullopt, INT_MIN, 2, true},
-                      StoredDateCase{"HugeMonth", std::nullopt, 28, INT_MAX, true},
-                      StoredDateCase{"NegativeMonth", std::nullopt, 28, -1, true},
-                      StoredDateCase{"ThirtyFirstOfApril", std::nullopt, 31, 4, true},
-                      StoredDateCase{"NeverTaken", std::nullopt, 0, 0, false},
-                      StoredDateCase{"HugeDay", INT_MAX, 28, 2, true},
-                      StoredDateCase{"NegativeDay", -1, 28, 2, true},
-                      StoredDateCase{"LowestDay", INT_MIN, 28, 2, true}),
-    [](const ::testing::TestParamInfo<StoredDateCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, StoredDateTest,
+                         ::testing::Values(StoredDateCase{"HugeDate", std::nullopt, INT_MAX, 2, true},
+                                           StoredDateCase{"HugeNegativeDate", std::nullopt, INT_MIN, 2, true},
+                                           StoredDateCase{"HugeMonth", std::nullopt, 28, INT_MAX, true},
+                                           StoredDateCase{"NegativeMonth", std::nullopt, 28, -1, true},
+                                           StoredDateCase{"ThirtyFirstOfApril", std::nullopt, 31, 4, true},
+                                           StoredDateCase{"NeverTaken", std::nullopt, 0, 0, false},
+                                           StoredDateCase{"HugeDay", INT_MAX, 28, 2, true},
+                                           StoredDateCase{"NegativeDay", -1, 28, 2, true},
+                                           StoredDateCase{"LowestDay", INT_MIN, 28, 2, true}),
+                         [](const ::testing::TestParamInfo<StoredDateCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The cash sound of a coin reward, once, and only with effects on.
 TEST_F(DailyGoodieSceneTest, ACoinRewardPlaysTheCashSoundOnlyWithEffectsOn)

@@ -77,7 +77,8 @@ TEST_F(ShopSceneTest, PageButtonsShowEachPageWithItsTitle)
         EXPECT_EQ(view()->getTitleLabel()->getString(), titles[k]);
         EXPECT_TRUE(logged("SS: page " + std::to_string(k)));
     }
-    EXPECT_EQ(views(), (std::vector<std::string>{"ShopScene0", "ShopScene3", "ShopScene2", "ShopScene1", "ShopScene0"}));
+    EXPECT_EQ(views(),
+              (std::vector<std::string>{"ShopScene0", "ShopScene3", "ShopScene2", "ShopScene1", "ShopScene0"}));
 }
 
 TEST_F(ShopSceneTest, RowsShowBagAndPriceUntilSoldOut)

@@ -97,7 +97,8 @@ TEST_F(AchievementsTest, EmptyRunOnFreshInstallationStoresEmptyTextAndSendsNoAch
     EXPECT_TRUE(conf().checkAchievements(0, 0, 0, 0) == false);
     EXPECT_TRUE(conf().achieved.empty());
     EXPECT_EQ(storedText("Achievements"), "");
-    EXPECT_EQ(host.names(), (std::vector<std::string>{"isGPGSupported", "openLeaderboard", "submitScoreToLeaderboard"}));
+    EXPECT_EQ(host.names(),
+              (std::vector<std::string>{"isGPGSupported", "openLeaderboard", "submitScoreToLeaderboard"}));
     EXPECT_TRUE(logged("Conf setAchievments"));
     EXPECT_TRUE(logged("Conf checkLeaderboard"));
 }
@@ -131,8 +132,8 @@ TEST_F(AchievementsTest, DestinationWithThreeSalesAdds7And12)
 
 TEST_F(AchievementsTest, LaterRunsAddToTheStoredTextInAscendingOrder)
 {
-    conf().checkAchievements(500, 10, 1, 0);  // {0, 7}
-    conf().checkAchievements(500, 50, 0, 2);  // {1, 14}
+    conf().checkAchievements(500, 10, 1, 0); // {0, 7}
+    conf().checkAchievements(500, 50, 0, 2); // {1, 14}
     EXPECT_EQ(storedText("Achievements"), "0;1;7;14;");
     const auto calls = host.calls();
     ASSERT_FALSE(calls.empty());

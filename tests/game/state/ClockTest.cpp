@@ -32,15 +32,14 @@ TEST_P(ClockParse, AcceptsOnlyRealDatesAndTimes)
     EXPECT_EQ(parsed->second, e.second);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ClockParse,
-    ::testing::Values(ParseCase{"2024-12-31", true, {2024, 12, 31, 0, 0, 0}},
-                      ParseCase{"2024-02-29T23:59", true, {2024, 2, 29, 23, 59, 0}},
-                      ParseCase{"2023-07-04 06:05:09", true, {2023, 7, 4, 6, 5, 9}},
-                      ParseCase{"2023-02-29", false, {}}, ParseCase{"2024-13-01", false, {}},
-                      ParseCase{"2024-04-31", false, {}}, ParseCase{"2024-01-01T24:00", false, {}},
-                      ParseCase{"2024-1-01", false, {}}, ParseCase{"2024-01-01T10:00:", false, {}},
-                      ParseCase{"", false, {}}, ParseCase{"2024-01-0a", false, {}}));
+INSTANTIATE_TEST_SUITE_P(Texts, ClockParse,
+                         ::testing::Values(ParseCase{"2024-12-31", true, {2024, 12, 31, 0, 0, 0}},
+                                           ParseCase{"2024-02-29T23:59", true, {2024, 2, 29, 23, 59, 0}},
+                                           ParseCase{"2023-07-04 06:05:09", true, {2023, 7, 4, 6, 5, 9}},
+                                           ParseCase{"2023-02-29", false, {}}, ParseCase{"2024-13-01", false, {}},
+                                           ParseCase{"2024-04-31", false, {}}, ParseCase{"2024-01-01T24:00", false, {}},
+                                           ParseCase{"2024-1-01", false, {}}, ParseCase{"2024-01-01T10:00:", false, {}},
+                                           ParseCase{"", false, {}}, ParseCase{"2024-01-0a", false, {}}));
 
 TEST_F(ClockTest, PinnedCalendarRollsOverMonthAndYearEnds)
 {

@@ -95,11 +95,9 @@ TEST_P(AchievementTextLoad, LoadsTheNumbersOfTheStoredText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, AchievementTextLoad,
-                         ::testing::Values(AchievementTextCase{"0;3;12;", {0, 3, 12}},
-                                           AchievementTextCase{"", {}},
+                         ::testing::Values(AchievementTextCase{"0;3;12;", {0, 3, 12}}, AchievementTextCase{"", {}},
                                            AchievementTextCase{"5;;7;", {0, 5, 7}},
-                                           AchievementTextCase{"12;7", {7, 12}},
-                                           AchievementTextCase{"x;", {0}}));
+                                           AchievementTextCase{"12;7", {7, 12}}, AchievementTextCase{"x;", {0}}));
 
 TEST_F(ConfStoreTest, SetCoinsAddsANegativeDelta)
 {
@@ -253,8 +251,8 @@ TEST_F(ConfStoreTest, SetReviveStoresOnlyTheCans)
 struct DamagedCase {
     const char* key;
     int stored;
-    const char* logPart; // what the warning names
-    int Conf::*scalar;   // either a scalar member...
+    const char* logPart;               // what the warning names
+    int Conf::*scalar;                 // either a scalar member...
     std::vector<ShopItem> Conf::*list; // ...or a row's count or price
     size_t row;
     bool price;
@@ -289,19 +287,19 @@ TEST_P(DamagedStore, LoadsASafeValueAndSaysSo)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, DamagedStore,
-    ::testing::Values(
-        DamagedCase{"PlayerCar", 4, "is outside", &Conf::playerCar, nullptr, 0, false, 0},
-        DamagedCase{"PlayerCar", -1, "is outside", &Conf::playerCar, nullptr, 0, false, 0},
-        DamagedCase{"WorldIt", 3, "is outside", &Conf::world, nullptr, 0, false, 0},
-        DamagedCase{"CarSet", 1, "is outside", &Conf::carSet, nullptr, 0, false, 0},
-        DamagedCase{"ShopItem1count", -1, "is below 0", nullptr, &Conf::shopItems, 0, false, 3},
-        DamagedCase{"ShopItem4count", -5, "is below 0", nullptr, &Conf::shopItems, 3, false, 2},
-        DamagedCase{"ShopItem1count", 8, "is above its most", nullptr, &Conf::shopItems, 0, false, 7},
-        DamagedCase{"ShopItem4count", 100000, "is above its most", nullptr, &Conf::shopItems, 3, false, 999},
-        DamagedCase{"Car2", 2, "is above its most", nullptr, &Conf::cars, 2, false, 1},
-        DamagedCase{"World1", -3, "is below 0", nullptr, &Conf::worlds, 1, false, 0},
-        DamagedCase{"FreeCoin2", 7, "is above its most", nullptr, &Conf::freeCoins, 2, false, 1},
-        DamagedCase{"ShopItem2Price", -1500, "is negative", nullptr, &Conf::shopItems, 1, true, 3000}));
+    ::testing::Values(DamagedCase{"PlayerCar", 4, "is outside", &Conf::playerCar, nullptr, 0, false, 0},
+                      DamagedCase{"PlayerCar", -1, "is outside", &Conf::playerCar, nullptr, 0, false, 0},
+                      DamagedCase{"WorldIt", 3, "is outside", &Conf::world, nullptr, 0, false, 0},
+                      DamagedCase{"CarSet", 1, "is outside", &Conf::carSet, nullptr, 0, false, 0},
+                      DamagedCase{"ShopItem1count", -1, "is below 0", nullptr, &Conf::shopItems, 0, false, 3},
+                      DamagedCase{"ShopItem4count", -5, "is below 0", nullptr, &Conf::shopItems, 3, false, 2},
+                      DamagedCase{"ShopItem1count", 8, "is above its most", nullptr, &Conf::shopItems, 0, false, 7},
+                      DamagedCase{"ShopItem4count", 100000, "is above its most", nullptr, &Conf::shopItems, 3, false,
+                                  999},
+                      DamagedCase{"Car2", 2, "is above its most", nullptr, &Conf::cars, 2, false, 1},
+                      DamagedCase{"World1", -3, "is below 0", nullptr, &Conf::worlds, 1, false, 0},
+                      DamagedCase{"FreeCoin2", 7, "is above its most", nullptr, &Conf::freeCoins, 2, false, 1},
+                      DamagedCase{"ShopItem2Price", -1500, "is negative", nullptr, &Conf::shopItems, 1, true, 3000}));
 
 TEST_F(ConfStoreTest, DamagedSelectionStillGivesPicturesAndIsStoredRepaired)
 {
@@ -491,8 +489,7 @@ TEST_P(InitHDAtWidth, DerivesLaneHudAndSpeed)
 
 INSTANTIATE_TEST_SUITE_P(Widths, InitHDAtWidth,
                          ::testing::Values(ScreenCase{480, 400.f / 480, 9, 38, 96},
-                                           ScreenCase{481, 800.f / 481, 9, 38, 96},
-                                           ScreenCase{800, 1.f, 16, 64, 160},
+                                           ScreenCase{481, 800.f / 481, 9, 38, 96}, ScreenCase{800, 1.f, 16, 64, 160},
                                            ScreenCase{960, 800.f / 960, 19, 76, 192},
                                            ScreenCase{961, 1600.f / 961, 19, 76, 192},
                                            ScreenCase{1280, 1.25f, 25, 102, 256}));

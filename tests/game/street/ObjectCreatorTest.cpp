@@ -80,9 +80,8 @@ TEST_F(ObjectCreatorTest, PreLoaderBuildsEveryPoolOnceAsHiddenChildrenOfTheParen
         ASSERT_NE(walk, nullptr);
         EXPECT_EQ(walk->getFrames().size(), frames[i % 4]) << i;
         EXPECT_FLOAT_EQ(walk->getDelayPerUnit(), delays[i % 4]) << i;
-        EXPECT_EQ(walk->getFrames().front().get(),
-                  engine::SpriteFrameCache::getInstance().getSpriteFrameByName(
-                      "ig_char" + std::to_string(i % 4 + 1) + "a.png"));
+        EXPECT_EQ(walk->getFrames().front().get(), engine::SpriteFrameCache::getInstance().getSpriteFrameByName(
+                                                       "ig_char" + std::to_string(i % 4 + 1) + "a.png"));
         distinct.insert(person);
     }
     EXPECT_EQ(distinct.size(), 8u);
@@ -407,9 +406,8 @@ TEST_F(ObjectCreatorTest, AMissingTrafficPictureLeavesTwoEmptySlotsAndTheRestDri
 
     EXPECT_FALSE(factory->getCars()[8]);
     EXPECT_FALSE(factory->getCars()[9]);
-    EXPECT_EQ(std::count_if(factory->getCars().begin(), factory->getCars().end(),
-                            [](const auto& c) { return bool(c); }),
-              34);
+    EXPECT_EQ(
+        std::count_if(factory->getCars().begin(), factory->getCars().end(), [](const auto& c) { return bool(c); }), 34);
     EXPECT_EQ(factory->getWalks()[1]->getFrames().size(), 3u) << "the walk keeps the frames it has";
 
     int none = 0;

@@ -116,7 +116,8 @@ TEST_P(ParallaxWorldTest, TilesHangAtTheirOffsetsRatiosAndDepths)
 }
 
 INSTANTIATE_TEST_SUITE_P(Worlds, ParallaxWorldTest,
-                         ::testing::Values(WorldCase{0, StreetTest::kStreetH, true}, WorldCase{1, StreetTest::kStreetH / 2.f, false},
+                         ::testing::Values(WorldCase{0, StreetTest::kStreetH, true},
+                                           WorldCase{1, StreetTest::kStreetH / 2.f, false},
                                            WorldCase{2, StreetTest::kStreetH / 2.f, true}));
 
 TEST_F(ParallaxTest, ATileExactlyAtTheWrapLineStaysAndOnePastItJumpsRight)
@@ -159,7 +160,8 @@ TEST_F(ParallaxTest, ScrollingForMinutesLeavesNoGapInAnyLayer)
         const float speed = 256.f + static_cast<float>(frame) / 60.f;
         node->scrollBy(speed * kDt);
         for (const Pair& p : layers) {
-            float l1 = screenX(node.get(), m_tiles[p.a].get()) - W / 2, l2 = screenX(node.get(), m_tiles[p.b].get()) - W / 2;
+            float l1 = screenX(node.get(), m_tiles[p.a].get()) - W / 2,
+                  l2 = screenX(node.get(), m_tiles[p.b].get()) - W / 2;
             float left = std::min(l1, l2), right = std::max(l1, l2);
             // The two tiles overlap or touch, and together span the screen.
             ASSERT_LE(right, left + W) << "gap in layer " << p.ratio << " on frame " << frame;
@@ -195,16 +197,18 @@ TEST_P(SkyColourTest, TheSkyTurnsFromTheWorldsColourAtNoonToPaleAtMidnight)
     EXPECT_NEAR(got.a, c.colour.a, 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hours, SkyColourTest,
-    ::testing::Values(SkyCase{12, 0, {0.5f, 0.15f, 0.4f, 0.1f}}, SkyCase{0, 0, {1, 1, 1, 0.9f}},
-                      SkyCase{6, 0, {0.625f, 0.3625f, 0.55f, 0.3f}}, SkyCase{18, 0, {0.625f, 0.3625f, 0.55f, 0.3f}},
-                      SkyCase{12, 1, {0.05f, 0.1f, 0.3f, 0.1f}}, SkyCase{6, 1, {0.2875f, 0.325f, 0.475f, 0.3f}},
-                      SkyCase{0, 1, {1, 1, 1, 0.9f}}, SkyCase{12, 2, {1, 0.1f, 0.1f, 0.1f}},
-                      SkyCase{18, 2, {1, 0.325f, 0.325f, 0.3f}}, SkyCase{23, 0, {0.5f + 0.5f * 121 / 144.f,
-                                                                                   0.15f + 0.85f * 121 / 144.f,
-                                                                                   0.4f + 0.6f * 121 / 144.f,
-                                                                                   0.1f + 0.8f * 121 / 144.f}}));
+INSTANTIATE_TEST_SUITE_P(Hours, SkyColourTest,
+                         ::testing::Values(SkyCase{12, 0, {0.5f, 0.15f, 0.4f, 0.1f}}, SkyCase{0, 0, {1, 1, 1, 0.9f}},
+                                           SkyCase{6, 0, {0.625f, 0.3625f, 0.55f, 0.3f}},
+                                           SkyCase{18, 0, {0.625f, 0.3625f, 0.55f, 0.3f}},
+                                           SkyCase{12, 1, {0.05f, 0.1f, 0.3f, 0.1f}},
+                                           SkyCase{6, 1, {0.2875f, 0.325f, 0.475f, 0.3f}},
+                                           SkyCase{0, 1, {1, 1, 1, 0.9f}}, SkyCase{12, 2, {1, 0.1f, 0.1f, 0.1f}},
+                                           SkyCase{18, 2, {1, 0.325f, 0.325f, 0.3f}},
+                                           SkyCase{23,
+                                                   0,
+                                                   {0.5f + 0.5f * 121 / 144.f, 0.15f + 0.85f * 121 / 144.f,
+                                                    0.4f + 0.6f * 121 / 144.f, 0.1f + 0.8f * 121 / 144.f}}));
 
 TEST_F(ParallaxTest, TheSkyHangsBehindTheTilesTintedForTheHour)
 {

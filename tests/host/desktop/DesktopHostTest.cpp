@@ -1,10 +1,10 @@
 // The desktop host answering the bridge: analytics file, local game service,
 // web pages.
+#include "host/desktop/DesktopHost.h"
 #include "engine/scene/Director.h"
 #include "game/bridge/EasyTracker.h"
 #include "game/bridge/GameSharing.h"
 #include "tests/support/StateFixture.h"
-#include "host/desktop/DesktopHost.h"
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -110,15 +110,13 @@ struct QuoteCase {
 
 class JsonQuote : public ::testing::TestWithParam<QuoteCase> {};
 
-TEST_P(JsonQuote, EscapesWhatJsonNeeds)
-{
-    EXPECT_EQ(host::AnalyticsLog::quote(GetParam().in), GetParam().out);
-}
+TEST_P(JsonQuote, EscapesWhatJsonNeeds) { EXPECT_EQ(host::AnalyticsLog::quote(GetParam().in), GetParam().out); }
 
 INSTANTIATE_TEST_SUITE_P(Texts, JsonQuote,
                          ::testing::Values(QuoteCase{"", "\"\""}, QuoteCase{"plain", "\"plain\""},
                                            QuoteCase{"a\nb\tc\x01", "\"a\\nb\\tc\\u0001\""},
-                                           QuoteCase{"Caf\xc3\xa9 \xf0\x9f\x9a\x97", "\"Caf\xc3\xa9 \xf0\x9f\x9a\x97\""},
+                                           QuoteCase{"Caf\xc3\xa9 \xf0\x9f\x9a\x97",
+                                                     "\"Caf\xc3\xa9 \xf0\x9f\x9a\x97\""},
                                            QuoteCase{"bad\xff\xc3", "\"bad\xef\xbf\xbd\xef\xbf\xbd\""},
                                            QuoteCase{"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""}));
 

@@ -24,9 +24,9 @@ TEST(RecordingTest, WrittenRecordingReadsBackExactly)
 TEST(RecordingTest, DamagedRecordingsAreRefused)
 {
     const char* head = "dravello-recording 1\nclock 2026-01-01T00:00:00\nwindow 1280x720\n";
-    for (std::string body : {std::string("5 down 0 1\n"), std::string("9 press 1\n3 press 1\n"),
-                             std::string("x down 0 1 2\n"), std::string("1 jump 0 1 2\n"),
-                             std::string("1 down 0 inf 2\n"), std::string("1 press 1 extra\n")}) {
+    for (std::string body :
+         {std::string("5 down 0 1\n"), std::string("9 press 1\n3 press 1\n"), std::string("x down 0 1 2\n"),
+          std::string("1 jump 0 1 2\n"), std::string("1 down 0 inf 2\n"), std::string("1 press 1 extra\n")}) {
         std::string err;
         EXPECT_FALSE(parseRecording(head + body, err)) << body;
         EXPECT_FALSE(err.empty());

@@ -39,13 +39,11 @@ TEST(ScriptTest, BadLinesNameTheirLine)
         const char* text;
         const char* error;
     };
-    for (const Case& c : {Case{"tap 1\n", "line 1: tap wants x and y"},
-                          Case{"wait 5\nfly 1 2\n", "line 2: unknown command fly"},
-                          Case{"@100 tap 1 1\n@50 tap 1 1\n", "line 2: frame 50 is before"},
-                          Case{"key nosuchkey\n", "line 1: key wants"},
-                          Case{"wait -3\n", "line 1: wait wants"},
-                          Case{"tap nan 3\n", "line 1: tap wants"},
-                          Case{"@12x tap 1 1\n", "line 1: bad frame number"}}) {
+    for (const Case& c :
+         {Case{"tap 1\n", "line 1: tap wants x and y"}, Case{"wait 5\nfly 1 2\n", "line 2: unknown command fly"},
+          Case{"@100 tap 1 1\n@50 tap 1 1\n", "line 2: frame 50 is before"},
+          Case{"key nosuchkey\n", "line 1: key wants"}, Case{"wait -3\n", "line 1: wait wants"},
+          Case{"tap nan 3\n", "line 1: tap wants"}, Case{"@12x tap 1 1\n", "line 1: bad frame number"}}) {
         std::string err;
         EXPECT_FALSE(parseScript(c.text, err)) << c.text;
         EXPECT_EQ(err.rfind(c.error, 0), 0u) << c.text << " gave: " << err;

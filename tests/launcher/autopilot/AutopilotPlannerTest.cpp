@@ -66,9 +66,9 @@ struct Drive {
     int crashes = 0;
     int pickups = 0;
     int wrecks = 0;
-    int firstTap = -1;     // frame of the first lane change, -1 for none
-    int firstTaps = 0;     // lanes changed by it
-    int lane = 0;          // lane at the end
+    int firstTap = -1;      // frame of the first lane change, -1 for none
+    int firstTaps = 0;      // lanes changed by it
+    int lane = 0;           // lane at the end
     std::vector<int> lanes; // lane headed for, frame by frame
 };
 
@@ -98,7 +98,8 @@ Drive drive(int lane, std::vector<Thing> things, int frames = 160, int harmless 
         s.trafficPays = pays && harmless > f;
         s.unseenFrom = std::max(unseenFrom - f, 0);
         for (const Move& m : moves)
-            s.slides.push_back({m.dy * (1 - static_cast<float>(m.elapsed) / kChange), kChange - static_cast<float>(m.elapsed)});
+            s.slides.push_back(
+                {m.dy * (1 - static_cast<float>(m.elapsed) / kChange), kChange - static_cast<float>(m.elapsed)});
         for (size_t i = 0; i < things.size(); ++i)
             if (!gone[i])
                 s.things.push_back(things[i]);
@@ -172,15 +173,14 @@ TEST_P(AutopilotEscapeTest, FindsTheOneOpenLane)
     EXPECT_EQ(d.lanes.at(45), e.safeLane);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Walls, AutopilotEscapeTest,
-    ::testing::Values(
-        Escape{"ThreeLanesShut", 2, {car(1, 40), car(2, 40), car(4, 40)}, 3},
-        Escape{"FarLaneOnly", 1, {car(1, 40), car(2, 40), car(3, 40)}, 4},
-        Escape{"NearLaneOnly", 4, {car(2, 40), car(3, 40), car(4, 40)}, 1},
-        // The way up is blocked beside the car right now; the way down is open.
-        Escape{"AroundACarAlongside", 3, {car(4, -5, 80), car(3, 12), car(1, 60)}, 2}),
-    [](const ::testing::TestParamInfo<Escape>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Walls, AutopilotEscapeTest,
+                         ::testing::Values(Escape{"ThreeLanesShut", 2, {car(1, 40), car(2, 40), car(4, 40)}, 3},
+                                           Escape{"FarLaneOnly", 1, {car(1, 40), car(2, 40), car(3, 40)}, 4},
+                                           Escape{"NearLaneOnly", 4, {car(2, 40), car(3, 40), car(4, 40)}, 1},
+                                           // The way up is blocked beside the car right now; the way down is open.
+                                           Escape{
+                                               "AroundACarAlongside", 3, {car(4, -5, 80), car(3, 12), car(1, 60)}, 2}),
+                         [](const ::testing::TestParamInfo<Escape>& info) { return std::string(info.param.name); });
 
 TEST(AutopilotPlannerTest, LeavesItsLaneForAnyOtherWhenOnlyItsOwnIsShut)
 {

@@ -23,16 +23,15 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/input/KeyCode.h"
 #include "engine/platform/HeadlessBackend.h"
-#include "engine/audio/AudioEngine.h"
-#include "engine/input/EventDispatcher.h"
 #include "engine/render/FontCache.h"
 #include "engine/render/Label.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
-#include "engine/scene/Scheduler.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Scheduler.h"
 #include "engine/store/SettingsStore.h"
 #include "game/app/GameApp.h"
 #include "game/run/GameScene.h"
@@ -64,11 +63,11 @@ struct SoakOptions {
     int runs = 200;
     uint64_t framesPerRun = 900; // 15 s of play
     int width = 1280, height = 720;
-    int drawEvery = 300;         // frames; 0: never draw
+    int drawEvery = 300; // frames; 0: never draw
     std::string assets = DRAVELLO_SOAK_ASSETS_DIR;
-    int memoryFrom = -1;         // run after which memory is compared with the end
+    int memoryFrom = -1; // run after which memory is compared with the end
     long memorySlackKiB = 1024;
-    bool verbose = false;        // the game's log on stderr
+    bool verbose = false; // the game's log on stderr
 };
 
 bool parse(int argc, char** argv, SoakOptions& o)
@@ -275,10 +274,10 @@ int main(int argc, char** argv)
         }
         const Resident r = resident();
         memory.push_back(r.total);
-        std::printf("run %3d: %-6s %5llu frames, %s, resident %.1f MiB (%.1f MiB anonymous; %s)\n", done,
-                    how.c_str(), static_cast<unsigned long long>(runFrames),
-                    ended ? "result panel" : "left through the pause", static_cast<double>(r.total) / 1024,
-                    static_cast<double>(r.anonymous) / 1024, engineCounts().c_str());
+        std::printf("run %3d: %-6s %5llu frames, %s, resident %.1f MiB (%.1f MiB anonymous; %s)\n", done, how.c_str(),
+                    static_cast<unsigned long long>(runFrames), ended ? "result panel" : "left through the pause",
+                    static_cast<double>(r.total) / 1024, static_cast<double>(r.anonymous) / 1024,
+                    engineCounts().c_str());
         std::fflush(stdout);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -311,8 +310,8 @@ int main(int argc, char** argv)
     const long from = median(at - std::min(window / 2, at), window);
     const long end = median(memory.size() - std::min(window, memory.size()), window);
     const long growth = end - from;
-    std::printf("\n%d runs (%d to a result panel, %d left through the pause) in %.1f s, %llu frames\n", done,
-                results, cut, seconds, static_cast<unsigned long long>(totalFrames));
+    std::printf("\n%d runs (%d to a result panel, %d left through the pause) in %.1f s, %llu frames\n", done, results,
+                cut, seconds, static_cast<unsigned long long>(totalFrames));
     std::printf("resident memory: %.1f MiB after run %d, %.1f MiB at the end (%+ld KiB; allowed %ld KiB)\n",
                 static_cast<double>(from) / 1024, o.memoryFrom, static_cast<double>(end) / 1024, growth,
                 o.memorySlackKiB);

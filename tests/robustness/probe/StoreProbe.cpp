@@ -182,8 +182,8 @@ int sqlite3_step(sqlite3_stmt* st)
 
 int sqlite3_exec(sqlite3* db, const char* sql, int (*callback)(void*, int, char**, char**), void* arg, char** errmsg)
 {
-    static auto real = next<int (*)(sqlite3*, const char*, int (*)(void*, int, char**, char**), void*, char**)>(
-        "sqlite3_exec");
+    static auto real =
+        next<int (*)(sqlite3*, const char*, int (*)(void*, int, char**, char**), void*, char**)>("sqlite3_exec");
     const bool commit = sql && std::strcmp(sql, "COMMIT") == 0;
     if (commit)
         record("C");

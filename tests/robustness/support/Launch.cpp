@@ -49,8 +49,8 @@ std::string clockAfterDays(int days)
     using namespace std::chrono;
     const year_month_day d{sys_days{year{2026} / March / 1} + std::chrono::days{days}};
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT10:00", static_cast<int>(d.year()),
-                  static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT10:00", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+                  static_cast<unsigned>(d.day()));
     return buf;
 }
 

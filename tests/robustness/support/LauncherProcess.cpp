@@ -18,8 +18,7 @@ extern char** environ;
 std::string LauncherProcess::program() { return DRAVELLO_LAUNCHER; }
 std::string LauncherProcess::probeLibrary() { return DRAVELLO_STORE_PROBE; }
 
-LauncherProcess::LauncherProcess(const LaunchSpec& spec)
-    : m_logFile(spec.logFile)
+LauncherProcess::LauncherProcess(const LaunchSpec& spec) : m_logFile(spec.logFile)
 {
     // Everything the child needs is made before fork: after it, only calls
     // that are safe in a child of a threaded process.

@@ -188,8 +188,8 @@ std::string compareWithProbe(const ProbeOutcome& outcome, const settingsfile::Ro
     }
     for (const auto& [k, v] : actual)
         if (!outcome.durable.count(k))
-            out << k << " = " << v << " was never written"
-                << (outcome.inFlight.count(k) ? " durably (in flight)" : "") << "; ";
+            out << k << " = " << v << " was never written" << (outcome.inFlight.count(k) ? " durably (in flight)" : "")
+                << "; ";
     if (!outcome.inFlight.empty())
         out << "(" << outcome.inFlight.size() << " values in flight: all or none may be there)";
     return out.str();

@@ -16,8 +16,7 @@ std::string roUri(const std::string& path) { return "file:" + path + "?mode=ro";
 sqlite3* openReadOnly(const std::string& folder, std::string& error)
 {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(roUri(databasePath(folder)).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                             nullptr);
+    int rc = sqlite3_open_v2(roUri(databasePath(folder)).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
         error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);

@@ -10,15 +10,18 @@ namespace {
 bool parsePair(const std::string& s, int& a, int& b) { return std::sscanf(s.c_str(), "{%d,%d}", &a, &b) == 2; }
 
 // <dict> children alternate <key> and value.
-std::map<std::string, pugi::xml_node> dictEntries(pugi::xml_node dict) {
+std::map<std::string, pugi::xml_node> dictEntries(pugi::xml_node dict)
+{
     std::map<std::string, pugi::xml_node> out;
-    for (pugi::xml_node k = dict.child("key"); k; k = k.next_sibling("key")) out[k.text().get()] = k.next_sibling();
+    for (pugi::xml_node k = dict.child("key"); k; k = k.next_sibling("key"))
+        out[k.text().get()] = k.next_sibling();
     return out;
 }
 
 } // namespace
 
-bool readSheet(const std::string& path, Sheet& sheet, std::string& error) {
+bool readSheet(const std::string& path, Sheet& sheet, std::string& error)
+{
     pugi::xml_document doc;
     const pugi::xml_parse_result r = doc.load_file(path.c_str());
     if (!r) {
@@ -41,9 +44,10 @@ bool readSheet(const std::string& path, Sheet& sheet, std::string& error) {
             return false;
         }
         f.rotated = std::string(e["textureRotated"].name()) != "false";
-        f.aliases = e["aliases"] && std::string(e["aliases"].name()) == "array"
-                        ? static_cast<int>(std::distance(e["aliases"].children().begin(), e["aliases"].children().end()))
-                        : -1;
+        f.aliases =
+            e["aliases"] && std::string(e["aliases"].name()) == "array"
+                ? static_cast<int>(std::distance(e["aliases"].children().begin(), e["aliases"].children().end()))
+                : -1;
         sheet.frames[name] = f;
     }
     auto m = dictEntries(root["metadata"]);

@@ -20,14 +20,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
+std::string slurp(const fs::path& p)
+{
     std::ifstream f(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 } // namespace
 
-TEST(Fonts, BothFontsLoadWithTheirLicenceBesideThemAndCoverTheGamesText) {
+TEST(Fonts, BothFontsLoadWithTheirLicenceBesideThemAndCoverTheGamesText)
+{
     FT_Library lib;
     ASSERT_EQ(FT_Init_FreeType(&lib), 0);
     for (const std::string& name : fontNames()) {
@@ -35,7 +37,8 @@ TEST(Fonts, BothFontsLoadWithTheirLicenceBesideThemAndCoverTheGamesText) {
         FT_Face face = nullptr;
         ASSERT_EQ(FT_New_Face(lib, path.c_str(), 0, &face), 0) << name;
         // every printable ASCII character: the game's texts use only ASCII
-        for (char ch = ' ' + 1; ch < 127; ++ch) EXPECT_NE(FT_Get_Char_Index(face, ch), 0u) << name << " lacks " << ch;
+        for (char ch = ' ' + 1; ch < 127; ++ch)
+            EXPECT_NE(FT_Get_Char_Index(face, ch), 0u) << name << " lacks " << ch;
         FT_Done_Face(face);
         fs::path licence = path;
         licence.replace_filename(path.stem().string() + "-LICENSE.txt");
@@ -45,7 +48,8 @@ TEST(Fonts, BothFontsLoadWithTheirLicenceBesideThemAndCoverTheGamesText) {
     FT_Done_FreeType(lib);
 }
 
-TEST(Generator, SameInputsGiveTheSameBytes) {
+TEST(Generator, SameInputsGiveTheSameBytes)
+{
     const fs::path base = fs::temp_directory_path() / ("assetgen-twice-" + std::to_string(::getpid()));
     std::string error;
     ASSERT_TRUE(loadFonts(assetsDir() + "/" + fontNames()[0], assetsDir() + "/" + fontNames()[1], &error)) << error;

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/street/StreetNumbers.h"
 #include "tests/tools/assetgen/BuiltAssets.h"
 #include "tools/assetgen/AssetNames.h"
 #include "tools/assetgen/Build.h"
 #include "tools/assetgen/Geometry.h"
 #include "tools/assetgen/Pictures.h"
-#include "game/street/StreetNumbers.h"
 
 using namespace assetgen;
 using namespace assettest;
@@ -33,7 +33,8 @@ struct Layout {
     double size(int px) const { return px / scale; } // picture pixels to design units
 };
 
-Layout layoutFor(const SizeClass& c, int windowWidth) {
+Layout layoutFor(const SizeClass& c, int windowWidth)
+{
     Layout l{&c, windowWidth, static_cast<float>(c.width) / static_cast<float>(windowWidth), 0, 0};
     l.lane = static_cast<int>(static_cast<float>(c.lane) / l.scale);
     l.hud = static_cast<int>(static_cast<float>(c.hud) / l.scale);
@@ -41,9 +42,12 @@ Layout layoutFor(const SizeClass& c, int windowWidth) {
 }
 
 // Window widths of real devices that land in each class.
-std::vector<int> windowWidths(const SizeClass& c) {
-    if (c.name == "SD") return {320, 360, 400, 480};
-    if (c.name == "HD") return {533, 640, 720, 800, 854, 960};
+std::vector<int> windowWidths(const SizeClass& c)
+{
+    if (c.name == "SD")
+        return {320, 360, 400, 480};
+    if (c.name == "HD")
+        return {533, 640, 720, 800, 854, 960};
     return {1024, 1280, 1334, 1440, 1600, 1920, 2048, 2340, 2400, 2560};
 }
 
@@ -51,21 +55,24 @@ struct Sheets {
     std::map<std::string, Frame> frames;
 };
 
-const Sheets& sheetsOf(const SizeClass& c) {
+const Sheets& sheetsOf(const SizeClass& c)
+{
     static std::map<std::string, Sheets> cache;
     Sheets& s = cache[c.name];
     if (s.frames.empty()) {
         for (const SheetNames& n : sheetNames()) {
             Sheet sheet;
             std::string error;
-            if (!readSheet(assetsDir() + "/" + c.folder + "/" + n.plist, sheet, error)) ADD_FAILURE() << error;
+            if (!readSheet(assetsDir() + "/" + c.folder + "/" + n.plist, sheet, error))
+                ADD_FAILURE() << error;
             s.frames.insert(sheet.frames.begin(), sheet.frames.end());
         }
     }
     return s;
 }
 
-const Frame& frame(const SizeClass& c, const std::string& name) {
+const Frame& frame(const SizeClass& c, const std::string& name)
+{
     static const Frame none;
     const auto& f = sheetsOf(c).frames;
     auto it = f.find(name);
@@ -77,39 +84,44 @@ const Frame& frame(const SizeClass& c, const std::string& name) {
 }
 
 struct Body {
-    double y;      // centre height
-    double half;   // half height (boxes) or radius (circles)
-    double width;  // boxes only
+    double y;     // centre height
+    double half;  // half height (boxes) or radius (circles)
+    double width; // boxes only
 };
 
 // Positive: how far two bodies overlap vertically; negative: the clearance.
 double overlap(const Body& a, const Body& b) { return a.half + b.half - std::abs(a.y - b.y); }
 
-std::vector<std::string> playerCars() {
+std::vector<std::string> playerCars()
+{
     return {"carPlayer.png", "carPlayerPickup.png", "carPlayerSmall.png", "carPlayerSport.png"};
 }
 
 // The player's body with the car steered into lane k; after a revive in lane
 // kr the car stands 0.1 * (kr - 2) lanes higher, and keeps that while steering.
-Body playerBody(const Layout& l, const Frame& car, int k, int reviveLane = 2) {
+Body playerBody(const Layout& l, const Frame& car, int k, int reviveLane = 2)
+{
     const double h = l.size(car.h);
     const double y = kHudFactor * l.hud + 1.1 * reviveLane * l.lane + h / 2 + (k - reviveLane) * l.lane;
     return {y - street::kPlayerBodyBelow * l.lane, street::kPlayerBodyHeight * l.lane / 2,
             l.size(car.w) - street::kPlayerBodyInset * l.lane};
 }
 
-Body trafficBody(const Layout& l, const Frame& car, int n) {
+Body trafficBody(const Layout& l, const Frame& car, int n)
+{
     const double y = kHudFactor * l.hud + n * l.lane + l.size(car.h) / 2;
     return {y - street::kTrafficBodyBelow * l.lane, street::objectBodyHeight(l.lane) / 2.0,
             l.size(car.w) - street::kTrafficBodyInset * l.lane};
 }
 
-Body personBody(const Layout& l, const Frame& p, int row) {
+Body personBody(const Layout& l, const Frame& p, int row)
+{
     const double h = l.size(p.h);
     return {row * l.lane + l.hud + h / 4 - street::kPersonBodyBelow * l.lane, h / 2, 0};
 }
 
-Body boxBody(const Layout& l, const Frame& b, int lane) {
+Body boxBody(const Layout& l, const Frame& b, int lane)
+{
     const double y = lane * l.lane + l.hud + l.size(b.h) / 2;
     return {y - street::kBoxBodyBelow * l.lane, street::objectBodyHeight(l.lane) / 2.0,
             l.size(b.w) - street::boxBodyInset(static_cast<float>(l.lane))};
@@ -120,7 +132,8 @@ protected:
     const SizeClass& c() const { return *findSizeClass(GetParam()); }
 };
 
-TEST_P(Geometry, PlayerMeetsTrafficInItsOwnLaneOnly) {
+TEST_P(Geometry, PlayerMeetsTrafficInItsOwnLaneOnly)
+{
     for (int win : windowWidths(c())) {
         const Layout l = layoutFor(c(), win);
         for (const std::string& carName : playerCars()) {
@@ -143,7 +156,8 @@ TEST_P(Geometry, PlayerMeetsTrafficInItsOwnLaneOnly) {
     }
 }
 
-TEST_P(Geometry, SellsFromTheOuterLanesOnly) {
+TEST_P(Geometry, SellsFromTheOuterLanesOnly)
+{
     const char* people[] = {"ig_char1a.png", "ig_char1b.png", "ig_char1c.png", "ig_char1d.png",
                             "ig_char2a.png", "ig_char2b.png", "ig_char2c.png", "ig_char2d.png",
                             "ig_char3a.png", "ig_char3b.png", "ig_char4a.png", "ig_char4b.png"};
@@ -167,7 +181,8 @@ TEST_P(Geometry, SellsFromTheOuterLanesOnly) {
     }
 }
 
-TEST_P(Geometry, PicksUpABoxInItsLaneOnly) {
+TEST_P(Geometry, PicksUpABoxInItsLaneOnly)
+{
     for (int win : windowWidths(c())) {
         const Layout l = layoutFor(c(), win);
         const Frame& box = frame(c(), "ig_questbox.png");
@@ -189,7 +204,8 @@ TEST_P(Geometry, PicksUpABoxInItsLaneOnly) {
     }
 }
 
-TEST_P(Geometry, BackgroundsFitTheScreenAndTheStreetHoldsLanesAndPavements) {
+TEST_P(Geometry, BackgroundsFitTheScreenAndTheStreetHoldsLanesAndPavements)
+{
     const SizeClass& k = c();
     const double lane = k.lane, hud = k.hud;
     for (int w = 0; w < 3; ++w) {
@@ -226,7 +242,8 @@ TEST_P(Geometry, BackgroundsFitTheScreenAndTheStreetHoldsLanesAndPavements) {
 
 // Where the wheels touch the road: every vehicle's in the band painted for its
 // lane, at every lane and window width, the top lane included.
-TEST_P(Geometry, WheelsStandOnTheirLanesAsphalt) {
+TEST_P(Geometry, WheelsStandOnTheirLanesAsphalt)
+{
     const SizeClass& k = c();
     const std::vector<std::string> cars = playerCars();
     for (int width : windowWidths(k)) {
@@ -257,7 +274,8 @@ TEST_P(Geometry, WheelsStandOnTheirLanesAsphalt) {
     }
 }
 
-TEST_P(Geometry, StreetAndSkyAreOpaqueAndTheSkylineHasNoGapAboveTheStreet) {
+TEST_P(Geometry, StreetAndSkyAreOpaqueAndTheSkylineHasNoGapAboveTheStreet)
+{
     const SizeClass& k = c();
     for (int w = 0; w < 3; ++w) {
         const SheetNames& names = sheetNames()[static_cast<size_t>(w)];
@@ -269,7 +287,8 @@ TEST_P(Geometry, StreetAndSkyAreOpaqueAndTheSkylineHasNoGapAboveTheStreet) {
             const Frame& f = frame(k, name);
             size_t seeThrough = 0;
             for (int y = f.h - toBottom; y < f.h - fromBottom; ++y)
-                for (int x = 0; x < f.w; ++x) seeThrough += texture.at(f.x + x, f.y + y)[3] < 255;
+                for (int x = 0; x < f.w; ++x)
+                    seeThrough += texture.at(f.x + x, f.y + y)[3] < 255;
             return seeThrough;
         };
         EXPECT_EQ(opaqueRows(dir + "bg_street1.png", 0, frame(k, dir + "bg_street1.png").h), 0u) << dir;
@@ -281,7 +300,8 @@ TEST_P(Geometry, StreetAndSkyAreOpaqueAndTheSkylineHasNoGapAboveTheStreet) {
 
 // Made taller for 4:3 screens, the skies keep the drawing of the 5:3 screen
 // at their bottom, where the game anchors them: at 16:9 nothing moves.
-TEST_P(Geometry, TallerSkiesKeepTheirDrawingWhereTheGameShowsIt) {
+TEST_P(Geometry, TallerSkiesKeepTheirDrawingWhereTheGameShowsIt)
+{
     const SizeClass& k = c();
     for (int w = 0; w < 3; ++w) {
         const bool far = w == 1; // the far sky of one world, the sky of the others

@@ -24,12 +24,16 @@ bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
 } // namespace
 
-TEST(AssetNames, ListCoversEveryPatternTheGameBuilds) {
+TEST(AssetNames, ListCoversEveryPatternTheGameBuilds)
+{
     // names the game puts together at run time, spelled out independently of the list
     std::set<std::string> wanted;
-    for (int i = 1; i <= 18; ++i) wanted.insert("carset0/car" + std::to_string(i) + ".png");
-    for (int i = 1; i <= 4; ++i) wanted.insert("ig_crashcloud" + std::to_string(i) + ".png");
-    for (int i = 0; i <= 3; ++i) wanted.insert("carwheel" + std::to_string(i) + ".png");
+    for (int i = 1; i <= 18; ++i)
+        wanted.insert("carset0/car" + std::to_string(i) + ".png");
+    for (int i = 1; i <= 4; ++i)
+        wanted.insert("ig_crashcloud" + std::to_string(i) + ".png");
+    for (int i = 0; i <= 3; ++i)
+        wanted.insert("carwheel" + std::to_string(i) + ".png");
     for (const char* c : {"1a", "1b", "1c", "1d", "2a", "2b", "2c", "2d", "3a", "3b", "4a", "4b"})
         wanted.insert(std::string("ig_char") + c + ".png");
     for (const char* n : {"carPlayer", "carPlayerPickup", "carPlayerSmall", "carPlayerSport"}) {
@@ -41,7 +45,8 @@ TEST(AssetNames, ListCoversEveryPatternTheGameBuilds) {
         wanted.insert(std::string("shop_") + n + "dis.png");
     }
     std::set<std::string> main(sheetNames()[0].frames.begin(), sheetNames()[0].frames.end());
-    for (const std::string& n : wanted) EXPECT_TRUE(main.count(n)) << n;
+    for (const std::string& n : wanted)
+        EXPECT_TRUE(main.count(n)) << n;
     EXPECT_TRUE(main.count("world0/bg_noise.png"));
     for (int w = 0; w < 3; ++w) {
         const std::set<std::string> sheet(sheetNames()[w].frames.begin(), sheetNames()[w].frames.end());
@@ -62,7 +67,8 @@ TEST(AssetNames, ListCoversEveryPatternTheGameBuilds) {
 
 class BuiltSheet : public ::testing::TestWithParam<std::tuple<std::string, int>> {};
 
-TEST_P(BuiltSheet, HoldsExactlyTheListedFramesInTheEnginesFormat) {
+TEST_P(BuiltSheet, HoldsExactlyTheListedFramesInTheEnginesFormat)
+{
     const SizeClass& c = *findSizeClass(std::get<0>(GetParam()));
     const SheetNames& names = sheetNames()[static_cast<size_t>(std::get<1>(GetParam()))];
     Sheet sheet;
@@ -70,7 +76,8 @@ TEST_P(BuiltSheet, HoldsExactlyTheListedFramesInTheEnginesFormat) {
     ASSERT_TRUE(readSheet(sheetPath(c, names.plist), sheet, error)) << error;
 
     std::set<std::string> listed(names.frames.begin(), names.frames.end()), built;
-    for (const auto& [name, f] : sheet.frames) built.insert(name);
+    for (const auto& [name, f] : sheet.frames)
+        built.insert(name);
     EXPECT_EQ(built, listed);
 
     EXPECT_EQ(sheet.format, 3);
@@ -109,13 +116,16 @@ TEST_P(BuiltSheet, HoldsExactlyTheListedFramesInTheEnginesFormat) {
 }
 
 // Plain colours are drawn from this block so they join the sheet's batch.
-TEST_P(BuiltSheet, HasAnOpaqueWhiteBlockForPlainColours) {
+TEST_P(BuiltSheet, HasAnOpaqueWhiteBlockForPlainColours)
+{
     const SizeClass& c = *findSizeClass(std::get<0>(GetParam()));
     const SheetNames& names = sheetNames()[static_cast<size_t>(std::get<1>(GetParam()))];
     std::ifstream in(sheetPath(c, names.plist));
     const std::string plist((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(plist, m, std::regex("<key>whiteRect</key>\\s*<string>\\{\\{(\\d+),(\\d+)\\},\\{(\\d+),(\\d+)\\}\\}</string>")));
+    ASSERT_TRUE(std::regex_search(
+        plist, m,
+        std::regex("<key>whiteRect</key>\\s*<string>\\{\\{(\\d+),(\\d+)\\},\\{(\\d+),(\\d+)\\}\\}</string>")));
     const int x = std::stoi(m[1]), y = std::stoi(m[2]), w = std::stoi(m[3]), h = std::stoi(m[4]);
     EXPECT_GE(w, 4);
     EXPECT_GE(h, 4);
@@ -126,10 +136,12 @@ TEST_P(BuiltSheet, HasAnOpaqueWhiteBlockForPlainColours) {
     ASSERT_LE(y + h, texture.height);
     for (int row = y; row < y + h; ++row)
         for (int col = x; col < x + w; ++col)
-            for (int k = 0; k < 4; ++k) ASSERT_EQ(texture.at(col, row)[k], 255) << col << "," << row;
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ(texture.at(col, row)[k], 255) << col << "," << row;
 }
 
-TEST_P(BuiltSheet, TextureKeepsExactlyFourBitsPerChannel) {
+TEST_P(BuiltSheet, TextureKeepsExactlyFourBitsPerChannel)
+{
     // what RGBA4444 keeps of each channel: anything else would band or shift when loaded
     const SizeClass& c = *findSizeClass(std::get<0>(GetParam()));
     const SheetNames& names = sheetNames()[static_cast<size_t>(std::get<1>(GetParam()))];
@@ -137,14 +149,16 @@ TEST_P(BuiltSheet, TextureKeepsExactlyFourBitsPerChannel) {
     std::string error;
     ASSERT_TRUE(readPng(sheetPath(c, names.texture), texture, &error)) << error;
     size_t off = 0;
-    for (std::uint8_t v : texture.rgba) off += v % 17 != 0;
+    for (std::uint8_t v : texture.rgba)
+        off += v % 17 != 0;
     EXPECT_EQ(off, 0u);
 }
 
 // The pictures are drawn for 16-bit colour: flat fills and hard shade bands,
 // not smooth gradients broken into a checkerboard of two neighbouring 4-bit
 // shades, which shows on the screen at 1x.
-TEST_P(BuiltSheet, NoFrameShowsACheckerboardDither) {
+TEST_P(BuiltSheet, NoFrameShowsACheckerboardDither)
+{
     const SizeClass& c = *findSizeClass(std::get<0>(GetParam()));
     const SheetNames& names = sheetNames()[static_cast<size_t>(std::get<1>(GetParam()))];
     Sheet sheet;
@@ -155,7 +169,8 @@ TEST_P(BuiltSheet, NoFrameShowsACheckerboardDither) {
     auto same = [](const std::uint8_t* a, const std::uint8_t* b) { return std::equal(a, a + 4, b); };
     auto near = [](const std::uint8_t* a, const std::uint8_t* b) {
         for (int i = 0; i < 3; ++i)
-            if (std::abs(a[i] - b[i]) > 34) return false;
+            if (std::abs(a[i] - b[i]) > 34)
+                return false;
         return true;
     };
     for (const auto& [name, f] : sheet.frames) {
@@ -166,9 +181,11 @@ TEST_P(BuiltSheet, NoFrameShowsACheckerboardDither) {
             for (int x = f.x; x + 2 < f.x + f.w; ++x) {
                 const std::uint8_t* a = t.at(x, y);
                 const std::uint8_t* b = t.at(x + 1, y);
-                if (a[3] < 255 || b[3] < 255) continue;
+                if (a[3] < 255 || b[3] < 255)
+                    continue;
                 ++opaque;
-                if (same(a, b) || !near(a, b)) continue;
+                if (same(a, b) || !near(a, b))
+                    continue;
                 bool chess = true;
                 for (int dy = 0; dy < 3 && chess; ++dy)
                     for (int dx = 0; dx < 3 && chess; ++dx)
@@ -183,10 +200,12 @@ TEST_P(BuiltSheet, NoFrameShowsACheckerboardDither) {
 INSTANTIATE_TEST_SUITE_P(AllClassesAndSheets, BuiltSheet,
                          ::testing::Combine(::testing::Values("SD", "HD", "HDR"), ::testing::Values(0, 1, 2)),
                          [](const auto& info) {
-                             return std::get<0>(info.param) + "_" + sheetNames()[std::get<1>(info.param)].texture.substr(0, 6);
+                             return std::get<0>(info.param) + "_" +
+                                    sheetNames()[std::get<1>(info.param)].texture.substr(0, 6);
                          });
 
-TEST(BuiltPictures, StandalonePicturesExistAndFillTheLargeClass) {
+TEST(BuiltPictures, StandalonePicturesExistAndFillTheLargeClass)
+{
     for (const std::string& name : standalonePictures()) {
         Image img;
         std::string error;
@@ -196,7 +215,8 @@ TEST(BuiltPictures, StandalonePicturesExistAndFillTheLargeClass) {
     }
 }
 
-TEST(BuiltPictures, ContactSheetForEveryClass) {
+TEST(BuiltPictures, ContactSheetForEveryClass)
+{
     for (const SizeClass& c : sizeClasses()) {
         Image img;
         std::string error;

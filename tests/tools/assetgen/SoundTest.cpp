@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tests/tools/assetgen/BuiltAssets.h"
 #include "game/app/SoundMix.h"
+#include "tests/tools/assetgen/BuiltAssets.h"
 #include "tools/assetgen/AssetNames.h"
 #include "tools/assetgen/Sound.h"
 
@@ -16,7 +16,8 @@ using namespace assettest;
 namespace {
 
 // Decodes an MP3 to float samples with gapless decoding (encoder delay and padding removed).
-bool decode(const std::string& path, Pcm& pcm, long& rate, std::string& error) {
+bool decode(const std::string& path, Pcm& pcm, long& rate, std::string& error)
+{
     static const bool ready = mpg123_init() == MPG123_OK;
     if (!ready) {
         error = "mpg123 did not start";
@@ -26,10 +27,12 @@ bool decode(const std::string& path, Pcm& pcm, long& rate, std::string& error) {
     mpg123_handle* h = mpg123_new(nullptr, &err);
     mpg123_param(h, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
     mpg123_format_none(h);
-    for (long r : {44100L, 22050L, 48000L}) mpg123_format(h, r, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    for (long r : {44100L, 22050L, 48000L})
+        mpg123_format(h, r, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
     bool ok = mpg123_open(h, path.c_str()) == MPG123_OK;
     int channels = 0, encoding = 0;
-    if (ok) ok = mpg123_getformat(h, &rate, &channels, &encoding) == MPG123_OK;
+    if (ok)
+        ok = mpg123_getformat(h, &rate, &channels, &encoding) == MPG123_OK;
     if (ok) {
         pcm.channels = channels;
         std::vector<unsigned char> buf(65536);
@@ -38,11 +41,13 @@ bool decode(const std::string& path, Pcm& pcm, long& rate, std::string& error) {
         while ((r = mpg123_read(h, buf.data(), buf.size(), &done)) == MPG123_OK || r == MPG123_NEW_FORMAT || done) {
             const float* f = reinterpret_cast<const float*>(buf.data());
             pcm.samples.insert(pcm.samples.end(), f, f + done / sizeof(float));
-            if (r != MPG123_OK && r != MPG123_NEW_FORMAT) break;
+            if (r != MPG123_OK && r != MPG123_NEW_FORMAT)
+                break;
         }
         ok = r == MPG123_DONE;
     }
-    if (!ok) error = path + ": " + mpg123_strerror(h);
+    if (!ok)
+        error = path + ": " + mpg123_strerror(h);
     mpg123_close(h);
     mpg123_delete(h);
     return ok;
@@ -50,15 +55,18 @@ bool decode(const std::string& path, Pcm& pcm, long& rate, std::string& error) {
 
 double decibels(double v) { return 20 * std::log10(v); }
 
-double peakOf(const Pcm& p) {
+double peakOf(const Pcm& p)
+{
     double m = 0;
-    for (float s : p.samples) m = std::max(m, static_cast<double>(std::abs(s)));
+    for (float s : p.samples)
+        m = std::max(m, static_cast<double>(std::abs(s)));
     return m;
 }
 
 } // namespace
 
-TEST(Sounds, EffectsAreShortEvenlyLoudAndStartAndEndQuietly) {
+TEST(Sounds, EffectsAreShortEvenlyLoudAndStartAndEndQuietly)
+{
     std::vector<std::pair<std::string, double>> loudness;
     for (const std::string& name : effectNames()) {
         Pcm pcm;
@@ -78,13 +86,16 @@ TEST(Sounds, EffectsAreShortEvenlyLoudAndStartAndEndQuietly) {
         loudness.push_back({name, decibels(windowedLoudness(pcm))});
     }
     std::vector<double> levels;
-    for (const auto& [n, db] : loudness) levels.push_back(db);
+    for (const auto& [n, db] : loudness)
+        levels.push_back(db);
     std::sort(levels.begin(), levels.end());
     const double median = levels[levels.size() / 2];
-    for (const auto& [name, db] : loudness) EXPECT_NEAR(db, median, 2.0) << name;
+    for (const auto& [name, db] : loudness)
+        EXPECT_NEAR(db, median, 2.0) << name;
 }
 
-TEST(Sounds, MusicLastsAMinuteAndLoopsWithoutAClick) {
+TEST(Sounds, MusicLastsAMinuteAndLoopsWithoutAClick)
+{
     Pcm pcm;
     long rate = 0;
     std::string error;
@@ -99,7 +110,8 @@ TEST(Sounds, MusicLastsAMinuteAndLoopsWithoutAClick) {
     // the step from the last frame to the first is no bigger than the steps inside the tune
     std::vector<double> steps;
     for (size_t i = 1; i < frames; ++i)
-        for (int c = 0; c < 2; ++c) steps.push_back(std::abs(pcm.samples[2 * i + c] - pcm.samples[2 * (i - 1) + c]));
+        for (int c = 0; c < 2; ++c)
+            steps.push_back(std::abs(pcm.samples[2 * i + c] - pcm.samples[2 * (i - 1) + c]));
     std::nth_element(steps.begin(), steps.begin() + steps.size() * 99 / 100, steps.end());
     const double typical = steps[steps.size() * 99 / 100];
     for (int c = 0; c < 2; ++c) {
@@ -110,20 +122,23 @@ TEST(Sounds, MusicLastsAMinuteAndLoopsWithoutAClick) {
     const size_t window = rate / 2;
     for (size_t start = 0; start + window <= frames; start += window / 2) {
         double sum = 0;
-        for (size_t i = start; i < start + window; ++i) sum += pcm.samples[2 * i] * pcm.samples[2 * i];
+        for (size_t i = start; i < start + window; ++i)
+            sum += pcm.samples[2 * i] * pcm.samples[2 * i];
         EXPECT_GT(std::sqrt(sum / window), 0.01) << "quiet at " << static_cast<double>(start) / rate << " s";
     }
 }
 
 // At the game's levels every effect stands out of the music, and the music's
 // peak plus the loudest effect's leaves the top decibel free.
-TEST(Sounds, AtTheGamesLevelsEveryEffectIsHeardOverTheMusic) {
+TEST(Sounds, AtTheGamesLevelsEveryEffectIsHeardOverTheMusic)
+{
     Pcm music;
     long rate = 0;
     std::string error;
     ASSERT_TRUE(decode(assetsDir() + "/" + musicName(), music, rate, error)) << error;
     double sum = 0;
-    for (float s : music.samples) sum += double(s) * s;
+    for (float s : music.samples)
+        sum += double(s) * s;
     const double musicDb = decibels(std::sqrt(sum / music.samples.size()) * soundmix::kMusicVolume);
     const double musicPeak = peakOf(music) * soundmix::kMusicVolume;
     for (const std::string& name : effectNames()) {
@@ -135,7 +150,8 @@ TEST(Sounds, AtTheGamesLevelsEveryEffectIsHeardOverTheMusic) {
     }
 }
 
-TEST(Sounds, RenderingTwiceGivesTheSameSamples) {
+TEST(Sounds, RenderingTwiceGivesTheSameSamples)
+{
     for (const std::string& name : {std::string("audio/crash2.mp3"), std::string("audio/fire.mp3")}) {
         const Pcm a = renderEffect(name), b = renderEffect(name);
         EXPECT_EQ(a.samples, b.samples) << name;
