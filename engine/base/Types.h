@@ -125,6 +125,19 @@ struct AffineTransform {
         float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
         return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
     }
+    // The upright box around the rectangle (0, 0)-(w, h) once transformed.
+    Rect boundsOf(const Size& s) const
+    {
+        const Vec2 p[4] = {apply({0, 0}), apply({s.width, 0}), apply({0, s.height}), apply({s.width, s.height})};
+        float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+        for (const Vec2& q : p) {
+            minX = std::min(minX, q.x);
+            maxX = std::max(maxX, q.x);
+            minY = std::min(minY, q.y);
+            maxY = std::max(maxY, q.y);
+        }
+        return {minX, minY, maxX - minX, maxY - minY};
+    }
     static const AffineTransform IDENTITY;
 };
 inline constexpr AffineTransform AffineTransform::IDENTITY{};

@@ -33,20 +33,7 @@ Vec2 directionOf(KeyCode k)
 }
 
 // The node's content in world space, as an upright box.
-Rect worldBox(const Node* node)
-{
-    const Size& s = node->getContentSize();
-    const Vec2 p[4] = {node->convertToWorldSpace({0, 0}), node->convertToWorldSpace({s.width, 0}),
-                       node->convertToWorldSpace({0, s.height}), node->convertToWorldSpace({s.width, s.height})};
-    float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
-    for (const Vec2& q : p) {
-        minX = std::min(minX, q.x);
-        maxX = std::max(maxX, q.x);
-        minY = std::min(minY, q.y);
-        maxY = std::max(maxY, q.y);
-    }
-    return {minX, minY, maxX - minX, maxY - minY};
-}
+Rect worldBox(const Node* node) { return node->getNodeToWorldTransform().boundsOf(node->getContentSize()); }
 
 Rect clip(const Rect& a, const Rect& b)
 {

@@ -1,4 +1,5 @@
 #include "tests/support/StreetFixture.h"
+#include "tests/support/TexturePixels.h"
 
 #include "engine/render/RenderTarget.h"
 #include "game/hud/HUD.h"
@@ -131,16 +132,6 @@ TEST_F(HudTest, TheLayerStartsWithTheRowAndArrowsShownAndThePanelHidden)
     EXPECT_FLOAT_EQ(hud->getIntelLabel()->getFontSize(), 0.7f * u);
     EXPECT_EQ(hud->getIntelLabel()->getFontFile(), conf().textFont);
     EXPECT_TRUE(logged("HUD: hud init for w1280.000000,h720.000000"));
-}
-
-// Reads a pixel of a texture's CPU copy (y down).
-engine::Color4B pixelOf(engine::Texture* texture, int x, int y)
-{
-    SDL_Surface* s = texture->getSurface();
-    const uint32_t p = static_cast<const uint32_t*>(s->pixels)[y * (s->pitch / 4) + x];
-    uint8_t r, g, b, a;
-    SDL_GetRGBA(p, s->format, &r, &g, &b, &a);
-    return {r, g, b, a};
 }
 
 TEST_F(HudTest, TheBarTheDiscAndTheStripAreDrawnWhereTheRowAndTheArrowsGo)

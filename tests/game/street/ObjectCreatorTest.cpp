@@ -1,4 +1,5 @@
 #include "tests/support/StreetFixture.h"
+#include "tests/support/TexturePixels.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -336,16 +337,6 @@ TEST_F(ObjectCreatorTest, CloudsAndTheCoinBagComeFromTheirPools)
     EXPECT_EQ(clouds.size(), 4u);
     EXPECT_EQ(factory->createDollar(), factory->getDollar());
     EXPECT_FALSE(factory->createDollar()->isVisible()) << "the caller shows the bag";
-}
-
-// Reads a pixel of a texture's CPU copy (y down).
-engine::Color4B pixelOf(engine::Texture* texture, int x, int y)
-{
-    SDL_Surface* s = texture->getSurface();
-    const uint32_t p = static_cast<const uint32_t*>(s->pixels)[y * (s->pitch / 4) + x];
-    uint8_t r, g, b, a;
-    SDL_GetRGBA(p, s->format, &r, &g, &b, &a);
-    return {r, g, b, a};
 }
 
 TEST_F(ObjectCreatorTest, ASpriteWithColorIsTheColourMultipliedByTheNoise)
