@@ -41,7 +41,7 @@ double median(std::vector<double> v)
 }
 
 struct Figures {
-    double ours = 0, floor = 0, lo = 0, hi = 0;
+    double ours = 0, floor = 0, ratio = 0, lo = 0, hi = 0;
     int drawCalls = 0;
     std::string name;
 };
@@ -75,7 +75,7 @@ bool measure(const char* renderer, int samples, int width, int height, const std
     b.finishFrame();
     out.drawCalls = b.getRenderer()->getLastFrameStats().drawCalls;
 
-    std::vector<double> ours, floor;
+    std::vector<std::pair<double, double>> pairs; // (ours, floor), back to back
     auto oursMs = [&] {
         const auto t0 = Clock::now();
         b.drawFrame();
@@ -87,25 +87,24 @@ bool measure(const char* renderer, int samples, int width, int height, const std
     };
     for (int i = 0; i < samples; ++i) {
         if (i % 2 == 0) {
-            ours.push_back(oursMs());
-            floor.push_back(floorMs());
+            const double o = oursMs();
+            pairs.emplace_back(o, floorMs());
         } else {
-            floor.push_back(floorMs());
-            ours.push_back(oursMs());
+            const double f = floorMs();
+            pairs.emplace_back(oursMs(), f);
         }
+    }
+    std::vector<double> ours, floor;
+    for (const auto& [o, f] : pairs) {
+        ours.push_back(o);
+        floor.push_back(f);
     }
     out.ours = median(ours);
     out.floor = median(floor);
-    for (int g = 0; g < kGroups; ++g) {
-        std::vector<double> o, f;
-        for (size_t i = static_cast<size_t>(g); i < ours.size(); i += kGroups) {
-            o.push_back(ours[i]);
-            f.push_back(floor[i]);
-        }
-        const double r = median(o) / median(f);
-        out.lo = g == 0 ? r : std::min(out.lo, r);
-        out.hi = g == 0 ? r : std::max(out.hi, r);
-    }
+    const bench::PairedRatio r = bench::pairedRatio(pairs, kGroups);
+    out.ratio = r.ratio;
+    out.lo = r.lo;
+    out.hi = r.hi;
     game.shutdown();
     return true;
 }
@@ -140,12 +139,12 @@ int main(int argc, char** argv)
         }
         std::printf("a run frame at %d m, %dx%d, renderer %s (%s), %d samples each:\n", kDistance, width, height,
                     f.name.c_str(), renderer, samples);
-        std::printf("  ours %.3f ms, floor (the same SDL calls sent straight) %.3f ms, ratio %.3f "
-                    "(four interleaved quarters: %.3f to %.3f); %d draw calls\n",
-                    f.ours, f.floor, f.ours / f.floor, f.lo, f.hi, f.drawCalls);
+        std::printf("  ours %.3f ms, floor (the same SDL calls sent straight) %.3f ms, ratio %.3f (median of the "
+                    "pairs' ratios; over four interleaved quarters of the pairs: %.3f to %.3f); %d draw calls\n",
+                    f.ours, f.floor, f.ratio, f.lo, f.hi, f.drawCalls);
         std::printf("result: renderer=%s ours_ms=%.3f floor_ms=%.3f ratio=%.3f ratio_lo=%.3f ratio_hi=%.3f "
                     "draw_calls=%d width=%d height=%d\n",
-                    renderer, f.ours, f.floor, f.ours / f.floor, f.lo, f.hi, f.drawCalls, width, height);
+                    renderer, f.ours, f.floor, f.ratio, f.lo, f.hi, f.drawCalls, width, height);
     }
     return failed ? 1 : 0;
 }

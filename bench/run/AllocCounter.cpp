@@ -5,6 +5,8 @@
 // counted too.
 #include "AllocCounter.h"
 
+#include <SDL.h>
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <unistd.h>
 
@@ -28,6 +30,9 @@ namespace {
 std::atomic<uint64_t> g_allocs{0};
 std::atomic<uint64_t> g_frees{0};
 std::atomic<uint64_t> g_bytes{0};
+std::atomic<uint64_t> g_news{0};
+std::atomic<uint64_t> g_renderer{0};
+std::atomic<int> g_inRenderer{0}; // threads inside one of the renderer's calls below
 
 constexpr int kDepth = 24;
 bool g_tracing = false;
@@ -50,6 +55,8 @@ void count(std::size_t size)
 {
     g_allocs.fetch_add(1, std::memory_order_relaxed);
     g_bytes.fetch_add(size, std::memory_order_relaxed);
+    if (g_inRenderer.load(std::memory_order_relaxed) > 0)
+        g_renderer.fetch_add(1, std::memory_order_relaxed);
     trace();
 }
 
@@ -57,6 +64,12 @@ void* counted(std::size_t size)
 {
     count(size);
     return __libc_malloc(size ? size : 1);
+}
+
+void* countedNew(std::size_t size)
+{
+    g_news.fetch_add(1, std::memory_order_relaxed);
+    return counted(size);
 }
 
 void* countedAligned(std::size_t size, std::align_val_t align)
@@ -72,6 +85,12 @@ void release(void* p) noexcept
         return;
     g_frees.fetch_add(1, std::memory_order_relaxed);
     __libc_free(p);
+}
+
+void* countedNewAligned(std::size_t size, std::align_val_t align)
+{
+    g_news.fetch_add(1, std::memory_order_relaxed);
+    return countedAligned(size, align);
 }
 
 } // namespace
@@ -101,10 +120,48 @@ int posix_memalign(void** out, size_t align, size_t size)
 }
 }
 
+// The renderer's calls that execute the queued drawing, wrapped so that what
+// they allocate (on any thread, the GL driver's workers included) is told
+// apart. The program's definitions come first, as for malloc.
+namespace {
+template <typename F>
+F nextSymbol(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+struct InRenderer {
+    InRenderer() { g_inRenderer.fetch_add(1, std::memory_order_relaxed); }
+    ~InRenderer() { g_inRenderer.fetch_sub(1, std::memory_order_relaxed); }
+};
+} // namespace
+
+extern "C" {
+int SDL_RenderFlush(SDL_Renderer* r)
+{
+    static const auto real = nextSymbol<int (*)(SDL_Renderer*)>("SDL_RenderFlush");
+    InRenderer in;
+    return real(r);
+}
+void SDL_RenderPresent(SDL_Renderer* r)
+{
+    static const auto real = nextSymbol<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
+    InRenderer in;
+    real(r);
+}
+int SDL_RenderReadPixels(SDL_Renderer* r, const SDL_Rect* rect, Uint32 format, void* pixels, int pitch)
+{
+    static const auto real =
+        nextSymbol<int (*)(SDL_Renderer*, const SDL_Rect*, Uint32, void*, int)>("SDL_RenderReadPixels");
+    InRenderer in;
+    return real(r, rect, format, pixels, pitch);
+}
+}
+
 bench::AllocCounts bench::allocCounts()
 {
     return {g_allocs.load(std::memory_order_relaxed), g_frees.load(std::memory_order_relaxed),
-            g_bytes.load(std::memory_order_relaxed)};
+            g_bytes.load(std::memory_order_relaxed), g_news.load(std::memory_order_relaxed),
+            g_renderer.load(std::memory_order_relaxed)};
 }
 
 void bench::armTraces(bool on)
@@ -135,37 +192,37 @@ void bench::clearTraces() { g_traceCount = 0; }
 
 void* operator new(std::size_t size)
 {
-    if (void* p = counted(size))
+    if (void* p = countedNew(size))
         return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size)
 {
-    if (void* p = counted(size))
+    if (void* p = countedNew(size))
         return p;
     throw std::bad_alloc();
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedNew(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedNew(size); }
 void* operator new(std::size_t size, std::align_val_t align)
 {
-    if (void* p = countedAligned(size, align))
+    if (void* p = countedNewAligned(size, align))
         return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size, std::align_val_t align)
 {
-    if (void* p = countedAligned(size, align))
+    if (void* p = countedNewAligned(size, align))
         return p;
     throw std::bad_alloc();
 }
 void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
 {
-    return countedAligned(size, align);
+    return countedNewAligned(size, align);
 }
 void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
 {
-    return countedAligned(size, align);
+    return countedNewAligned(size, align);
 }
 
 void operator delete(void* p) noexcept { release(p); }

@@ -11,6 +11,10 @@ struct AllocCounts {
     uint64_t allocs = 0;
     uint64_t frees = 0;
     uint64_t bytes = 0;
+    uint64_t news = 0;     // of those, the global operator new's
+    uint64_t renderer = 0; // of those, made inside SDL_RenderFlush, SDL_RenderPresent or
+                           // SDL_RenderReadPixels: the renderer executing what it was sent
+                           // (SDL's software blitters, or SDL's GL code and the GL driver)
 };
 
 AllocCounts allocCounts();

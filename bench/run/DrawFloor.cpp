@@ -90,3 +90,25 @@ double bench::replayCapturedMs(SDL_Renderer* renderer, int times, const std::fun
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
 }
+
+bench::PairedRatio bench::pairedRatio(const std::vector<std::pair<double, double>>& pairs, size_t groups)
+{
+    auto medianRatio = [&](size_t first, size_t step) {
+        std::vector<double> r;
+        for (size_t i = first; i < pairs.size(); i += step)
+            if (pairs[i].second > 0)
+                r.push_back(pairs[i].first / pairs[i].second);
+        if (r.empty())
+            return 0.0;
+        std::nth_element(r.begin(), r.begin() + r.size() / 2, r.end());
+        return r[r.size() / 2];
+    };
+    PairedRatio out;
+    out.ratio = medianRatio(0, 1);
+    for (size_t g = 0; g < groups; ++g) {
+        const double r = medianRatio(g, groups);
+        out.lo = g == 0 ? r : std::min(out.lo, r);
+        out.hi = g == 0 ? r : std::max(out.hi, r);
+    }
+    return out;
+}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 struct SDL_Renderer;
 
@@ -18,5 +20,14 @@ int capturedCalls();
 // for the renderer, as the frame it is compared with does); the median
 // milliseconds of one.
 double replayCapturedMs(SDL_Renderer* renderer, int times, const std::function<void()>& finish);
+
+// Ours against the floor from pairs of (ours, floor) times taken back to
+// back: the median of the pairs' ratios (a load that changes over the run
+// changes both of a pair alike), and its lowest and highest over `groups`
+// interleaved subsets of the pairs.
+struct PairedRatio {
+    double ratio = 0, lo = 0, hi = 0;
+};
+PairedRatio pairedRatio(const std::vector<std::pair<double, double>>& pairs, size_t groups);
 
 } // namespace bench

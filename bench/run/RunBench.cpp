@@ -16,7 +16,7 @@
 //             [--csv PATH]                   every drawn frame as CSV
 //             [--shot PATH]                  the last drawn frame as PNG
 //             [--no-update-pass]             only the drawing pass
-//             [--explain N]                  stacks of allocations in up to N plain frames
+//             [--explain N]                  stacks of allocations in up to N plain frames of each pass
 //             [--assets DIR]
 #include "AllocCounter.h"
 #include "DrawFloor.h"
@@ -88,8 +88,10 @@ struct FrameRecord {
     double updateUs = 0;
     double drawUs = 0;
     int drawCalls = 0;
-    uint32_t allocs = 0;     // in the update
-    uint32_t drawAllocs = 0; // in the draw
+    uint32_t allocs = 0;      // in the update
+    uint32_t drawAllocs = 0;  // in the draw: the scene sent to SDL
+    uint32_t flushAllocs = 0; // while the renderer executes it (its flush and the wait)
+    uint32_t news = 0;        // of all those, operator new's
     unsigned kinds = 0;
     bool counted = false; // after the first second and before the end panel
 };
@@ -242,14 +244,20 @@ public:
             r.distance = m_run.getDistance();
             r.updateUs = std::chrono::duration<double, std::micro>(t1 - t0).count();
             r.allocs = static_cast<uint32_t>(a1.allocs - a0.allocs);
+            r.news = static_cast<uint32_t>(a1.news - a0.news);
             // The first second of a run, and of drawing (textures uploaded), is warm-up.
             r.counted = frame >= kFirstSecond && !m_run.isResultShown() && (!draw || drawn >= kFirstSecond);
             if (draw) {
                 const auto d0 = Clock::now();
                 m_game.backend().drawFrame();
+                const bench::AllocCounts a2 = bench::allocCounts();
                 m_game.backend().finishFrame();
                 const auto d1 = Clock::now();
-                r.drawAllocs = static_cast<uint32_t>(bench::allocCounts().allocs - a1.allocs);
+                const bench::AllocCounts a3 = bench::allocCounts();
+                // Inside the renderer's flush (in the draw) and the wait: the renderer's work.
+                r.flushAllocs = static_cast<uint32_t>((a2.renderer - a1.renderer) + (a3.allocs - a2.allocs));
+                r.drawAllocs = static_cast<uint32_t>((a2.allocs - a1.allocs) - (a2.renderer - a1.renderer));
+                r.news += static_cast<uint32_t>(a3.news - a1.news);
                 r.drawUs = std::chrono::duration<double, std::micro>(d1 - d0).count();
                 r.drawCalls = m_game.backend().getRenderer()->getLastFrameStats().drawCalls;
                 ++drawn;
@@ -267,8 +275,11 @@ public:
                 r.kinds |= kLogLine;
             std::swap(before, after);
             if (tracing) {
-                if (r.kinds == 0 && r.allocs > 0) {
-                    std::fprintf(stderr, "plain frame at %u m: %u allocations\n", r.distance, r.allocs);
+                if (r.kinds == 0 && r.counted && r.allocs + r.drawAllocs + r.flushAllocs > 0) {
+                    std::fprintf(stderr,
+                                 "plain frame at %u m: %u allocations in the update, %u in the draw, %u while the "
+                                 "renderer executes it\n",
+                                 r.distance, r.allocs, r.drawAllocs, r.flushAllocs);
                     bench::printTraces();
                     ++m_explained;
                 } else {
@@ -417,25 +428,6 @@ std::string withRenderer(const std::string& path, const std::string& renderer)
     return path.substr(0, dot) + "-" + renderer + path.substr(dot);
 }
 
-// The ratio of medians over `groups` interleaved subsets of the samples: how
-// much the ratio moves between samplings of the same run.
-std::pair<double, double> ratioSpread(const std::vector<std::pair<double, double>>& samples, size_t groups)
-{
-    double lo = 0, hi = 0;
-    for (size_t g = 0; g < groups; ++g) {
-        std::vector<double> ours, floor;
-        for (size_t i = g; i < samples.size(); i += groups) {
-            ours.push_back(samples[i].first);
-            floor.push_back(samples[i].second);
-        }
-        const double f = median(floor);
-        const double r = f > 0 ? median(ours) / f : 0;
-        lo = g == 0 ? r : std::min(lo, r);
-        hi = g == 0 ? r : std::max(hi, r);
-    }
-    return {lo, hi};
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -461,6 +453,10 @@ int main(int argc, char** argv)
     double updateTotalS = 0, updateMedian = 0, updateP99 = 0, updateMax = 0;
     double allocsDriveMedian = 0, allocsDriveMax = 0, allocsOtherMedian = 0, allocsOtherMax = 0;
     double allocsUpdateMax = 0;
+    // Over the counted frames of both passes: operator new in the update, the
+    // draw and the renderer's work; every allocation in the update and draw;
+    // every allocation while the renderer executes the frame.
+    double newsFrameMax = 0, flushFrameMax = 0;
     size_t plainFrames = 0;
     bool won = false;
     if (o.updatePass) {
@@ -478,8 +474,10 @@ int main(int argc, char** argv)
         for (const FrameRecord& r : rec) {
             update.push_back(r.updateUs);
             updateTotalS += r.updateUs / 1e6;
-            if (r.counted)
+            if (r.counted) {
                 allocsUpdateMax = std::max<double>(allocsUpdateMax, r.allocs);
+                newsFrameMax = std::max<double>(newsFrameMax, r.news);
+            }
             (r.kinds == 0 ? plain : other).push_back(r.allocs);
             if (r.kinds == 0 && r.allocs > 0)
                 ++plainAllocFrames;
@@ -526,7 +524,7 @@ int main(int argc, char** argv)
         return 1;
     }
     RunDriver driver(game, *run);
-    driver.drive(false, o.drawFrom, o.drawFrames, 0);
+    driver.drive(false, o.drawFrom, o.drawFrames, o.explain);
     const std::vector<FrameRecord>& rec = driver.records();
     std::vector<double> frame, draw, calls, updateAllocs, drawAllocs;
     double allocsFrameMax = allocsUpdateMax;
@@ -536,8 +534,11 @@ int main(int argc, char** argv)
         calls.push_back(r.drawCalls);
         updateAllocs.push_back(r.allocs);
         drawAllocs.push_back(r.drawAllocs);
-        if (r.counted)
+        if (r.counted) {
             allocsFrameMax = std::max<double>(allocsFrameMax, r.allocs + r.drawAllocs);
+            newsFrameMax = std::max<double>(newsFrameMax, r.news);
+            flushFrameMax = std::max<double>(flushFrameMax, r.flushAllocs);
+        }
     }
     if (!o.updatePass)
         frames = rec.size();
@@ -549,26 +550,32 @@ int main(int argc, char** argv)
     std::printf("  draw only      median %7.3f ms  p99 %7.3f ms  max %7.3f ms\n", median(draw), percentile(draw, 0.99),
                 maximum(draw));
     std::printf("  draw calls     median %5.0f  max %5.0f   (budget <= 8)\n", median(calls), callsMax);
-    std::printf("  allocations    update median %.0f max %.0f; draw median %.0f max %.0f\n", median(updateAllocs),
-                maximum(updateAllocs), median(drawAllocs), maximum(drawAllocs));
+    std::printf("  allocations    update median %.0f max %.0f; draw median %.0f max %.0f (every thread)\n",
+                median(updateAllocs), maximum(updateAllocs), median(drawAllocs), maximum(drawAllocs));
+    std::printf("heap allocations per frame from the first second to the end panel, max (budget: 0 each):\n"
+                "  operator new, update + draw + the renderer's work  %.0f\n"
+                "  every allocation, update + draw                    %.0f\n"
+                "  every allocation while the renderer executes it     %.0f\n",
+                newsFrameMax, allocsFrameMax, flushFrameMax);
     std::vector<double> oursSampled, floorSampled;
     for (const auto& [ours, floor] : driver.floorSamples()) {
         oursSampled.push_back(ours);
         floorSampled.push_back(floor);
     }
     const double drawFloor = median(floorSampled), drawOursSampled = median(oursSampled);
-    const double drawRatio = drawFloor > 0 ? drawOursSampled / drawFloor : 0;
-    const auto [spreadLo, spreadHi] = ratioSpread(driver.floorSamples(), 4);
+    const bench::PairedRatio paired = bench::pairedRatio(driver.floorSamples(), 4);
+    const double drawRatio = paired.ratio, spreadLo = paired.lo, spreadHi = paired.hi;
     std::printf("  floor: %zu of these frames sent straight to SDL  median %7.3f ms; ours %7.3f ms; ratio %.3f "
-                "(four interleaved quarters of the samples: %.3f to %.3f)\n",
+                "(median of the pairs' ratios; over four interleaved quarters of the pairs: %.3f to %.3f)\n",
                 floorSampled.size(), drawFloor, drawOursSampled, drawRatio, spreadLo, spreadHi);
     if (!o.csv.empty()) {
         const std::string csv = withRenderer(o.csv, o.renderer);
         std::ofstream out(csv);
-        out << "frame,distance,update_us,draw_us,draw_calls,allocs,draw_allocs,kinds\n";
+        out << "frame,distance,update_us,draw_us,draw_calls,allocs,draw_allocs,flush_allocs,news,kinds\n";
         for (size_t i = 0; i < rec.size(); ++i)
             out << i << ',' << rec[i].distance << ',' << rec[i].updateUs << ',' << rec[i].drawUs << ','
-                << rec[i].drawCalls << ',' << rec[i].allocs << ',' << rec[i].drawAllocs << ',' << rec[i].kinds << '\n';
+                << rec[i].drawCalls << ',' << rec[i].allocs << ',' << rec[i].drawAllocs << ',' << rec[i].flushAllocs
+                << ',' << rec[i].news << ',' << rec[i].kinds << '\n';
         if (!out)
             std::fprintf(stderr, "bench_run: cannot write %s\n", csv.c_str());
     }
@@ -587,16 +594,17 @@ int main(int argc, char** argv)
 
     std::printf("result: renderer=%s draw_median_ms=%.3f draw_p99_ms=%.3f draw_calls_max=%.0f allocs_frame_max=%.0f "
                 "peak_rss_mb=%.1f ratio=%.3f\n",
-                rname, frameMedian, frameP99, callsMax, allocsFrameMax, rss, drawRatio);
+                rname, frameMedian, frameP99, callsMax, newsFrameMax, rss, drawRatio);
     std::printf("figures: renderer=%s renderer_name=%s frames=%zu drawn=%zu update_total_s=%.3f update_median_us=%.1f "
                 "update_p99_us=%.1f update_max_us=%.1f draw_max_ms=%.3f draw_only_median_ms=%.3f "
+                "allocs_all_frame_max=%.0f allocs_flush_frame_max=%.0f "
                 "allocs_update_max=%.0f allocs_draw_max=%.0f allocs_drive_median=%.0f allocs_drive_max=%.0f "
                 "allocs_other_median=%.0f allocs_other_max=%.0f drive_frames=%zu draw_floor_ms=%.3f "
                 "floor_samples=%zu ratio_lo=%.3f ratio_hi=%.3f texture_mb=%.2f texture_held_mb=%.1f width=%d "
                 "height=%d draw_from=%u won=%d\n",
                 rname, chosen.c_str(), frames, rec.size(), updateTotalS, updateMedian, updateP99, updateMax, frameMax,
-                median(draw), allocsUpdateMax, maximum(drawAllocs), allocsDriveMedian, allocsDriveMax,
-                allocsOtherMedian, allocsOtherMax, plainFrames, drawFloor, floorSampled.size(), spreadLo, spreadHi,
-                textureMb, textureHeldMb, o.width, o.height, o.drawFrom, won ? 1 : 0);
+                median(draw), allocsFrameMax, flushFrameMax, allocsUpdateMax, maximum(drawAllocs), allocsDriveMedian,
+                allocsDriveMax, allocsOtherMedian, allocsOtherMax, plainFrames, drawFloor, floorSampled.size(),
+                spreadLo, spreadHi, textureMb, textureHeldMb, o.width, o.height, o.drawFrom, won ? 1 : 0);
     return 0;
 }

@@ -368,11 +368,20 @@ int main(int argc, char** argv)
                         frameMet(rn, med, p99) && num(r, "ratio") <= 1.05});
         rows.push_back({std::string("Draw calls per drawn frame: max (") + rn + ")",
                         fmt("%.0f", num(r, "draw_calls_max")), "", "", "at most 8", num(r, "draw_calls_max") <= 8});
-        rows.push_back({std::string("Heap allocations per frame, the first second to the end panel: max (") + rn +
-                            "; update / draw)",
-                        fmt("%.0f", num(r, "allocs_frame_max")) + " (" + fmt("%.0f", num(r, "allocs_update_max")) +
-                            " / " + fmt("%.0f", num(r, "allocs_draw_max")) + ")",
-                        "", "", "0", num(r, "allocs_frame_max") == 0});
+        rows.push_back({std::string("Heap allocations per frame, the first second to the end panel: max, operator new "
+                                    "(") +
+                            rn + "; update, draw and the renderer's work)",
+                        fmt("%.0f", num(r, "allocs_frame_max")), "", "", "0", num(r, "allocs_frame_max") == 0});
+        rows.push_back(
+            {std::string("The same, every allocation (malloc and the rest too) in the update and the draw (") + rn +
+                 "; update / draw)",
+             fmt("%.0f", num(r, "allocs_all_frame_max")) + " (" + fmt("%.0f", num(r, "allocs_update_max")) + " / " +
+                 fmt("%.0f", num(r, "allocs_draw_max")) + ")",
+             "", "", "0", num(r, "allocs_all_frame_max") == 0});
+        rows.push_back({std::string("The same, every allocation while the renderer executes the frame (") + rn +
+                            "; inside SDL's flush, present and read-back, and the wait: the GL driver's work)",
+                        fmt("%.0f", num(r, "allocs_flush_frame_max")), "", "", "0",
+                        num(r, "allocs_flush_frame_max") == 0});
         rows.push_back({std::string("Peak resident memory of the benchmark (") + rn + ")",
                         fmt("%.1f MB", num(r, "peak_rss_mb")), "", "", "under 100 MB", num(r, "peak_rss_mb") < 100});
         const double tex = num(r, "texture_mb"), held = num(r, "texture_held_mb");
@@ -447,11 +456,16 @@ int main(int argc, char** argv)
     }
     out << "\nThe run benchmark drives a fresh game with 999 cans of motor oil, answering yes to every revive "
            "question, without steering, to the goal at 25 km, once per renderer, each in a process of its own (so "
-           "each peak memory is its own). A drawn frame's time includes waiting until the renderer has drawn it (a "
-           "one-pixel read-back), as its floor's does. Every 10th drawn frame is drawn again by us and by the floor "
-           "in turns; the spread beside a ratio is the ratio of medians over four interleaved quarters of those "
-           "samples. Heap allocations count malloc, calloc, realloc, the aligned forms and operator new on every "
-           "thread (the benchmark replaces them all), in the update of every frame of a whole run from its first "
+           "each peak memory is its own). A drawn frame's time includes waiting until the renderer has drawn it "
+           "(glFinish with a GL renderer), as its floor's does. Every 10th drawn frame is drawn again by us and by "
+           "the floor back to back, in turns (the render benchmark: every sample); a ratio is the median of those "
+           "pairs' ratios, and the spread beside it the same median over four interleaved quarters of the pairs. "
+           "Heap allocations count malloc, calloc, realloc, the aligned forms and operator new on every "
+           "thread (the benchmark replaces them all; operator new's share is counted apart, and so is what "
+           "is allocated inside SDL_RenderFlush, SDL_RenderPresent and SDL_RenderReadPixels and in the wait for the "
+           "renderer: the GL driver's work; SDL's software renderer draws each call as it is sent, so its blits count "
+           "in the draw), in the update of every frame of a whole run from its "
+           "first "
            "second to the frame before its end panel, and in the update and draw of every drawn frame.\n";
     if (opt.count("--csv") && opt.count("--png")) {
         const std::vector<FrameRow> acc = readFrames(withRenderer(opt["--csv"], "accelerated"));

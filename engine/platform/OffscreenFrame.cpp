@@ -75,8 +75,11 @@ bool OffscreenFrame::createAccelerated(int width, int height, bool quiet)
         m_renderer = nullptr;
         SDL_SetError("the renderer made is not accelerated");
     }
-    if (m_renderer)
+    if (m_renderer) {
+        // SDL's GL renderers make their context current; glFinish is GL 1.0 and GLES 2.
+        m_glFinish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
         return true;
+    }
     log(quiet ? LogLevel::Info : LogLevel::Error, "Headless: no accelerated renderer with the %s video driver (%s)",
         SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "no", SDL_GetError());
     if (m_window)
@@ -105,6 +108,7 @@ void OffscreenFrame::destroy()
     if (m_window)
         SDL_DestroyWindow(m_window);
     m_window = nullptr;
+    m_glFinish = nullptr;
     if (m_surface)
         SDL_FreeSurface(m_surface);
     m_surface = nullptr;
@@ -142,6 +146,10 @@ void OffscreenFrame::finish()
     SDL_RenderFlush(m_renderer);
     if (!isAccelerated())
         return;
+    if (m_glFinish) {
+        m_glFinish();
+        return;
+    }
     Uint32 px = 0;
     SDL_Rect one{0, 0, 1, 1};
     SDL_RenderReadPixels(m_renderer, &one, kFrameFormat, &px, 4);

@@ -38,8 +38,8 @@ public:
     SDL_Surface* readBack();
     // What the last readBack() left (software: what is drawn so far).
     SDL_Surface* getSurface() const { return m_surface; }
-    // Waits until the renderer has drawn everything sent to it (a one-pixel
-    // read-back: what a frame's present costs at most).
+    // Waits until the renderer has drawn everything sent to it (glFinish, or
+    // a one-pixel read-back: what a frame's present costs at most).
     void finish();
 
 private:
@@ -49,6 +49,7 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Surface* m_surface = nullptr;
+    void (*m_glFinish)() = nullptr;
     bool m_videoStarted = false;
     int m_width = 0, m_height = 0;
 };
