@@ -443,7 +443,18 @@ int main(int argc, char** argv)
         << " when the report was written (other work on the machine slows every figure, the floors with them). The "
            "accelerated renderer is SDL's OpenGL renderer over Mesa (SDL's offscreen video driver, "
         << "EGL; llvmpipe where there is no GPU); the software renderer is SDL's own. Every floor is measured in the "
-        << "same run as its figure, beside it in turns. Budgets are printed, never enforced.\n\n";
+        << "same run as its figure, beside it in turns. Budgets are printed, never enforced.";
+    std::string loads;
+    for (const char* name : {"engine", "render", "run", "startup", "autopilot", "plot"}) {
+        std::ifstream in(logs + "/" + name + ".load");
+        double before = 0, after = 0;
+        if (in >> before >> after)
+            loads +=
+                std::string(loads.empty() ? "" : ", ") + name + " " + fmt("%.1f", before) + " to " + fmt("%.1f", after);
+    }
+    if (!loads.empty())
+        out << " The machine's load average (one minute) before and after each benchmark: " << loads << ".";
+    out << "\n\n";
     out << "| Figure | Value | Floor (same run) | Ratio (spread) | Budget | |\n|---|---|---|---|---|---|\n";
     for (const Row& r : rows)
         out << "| " << r.figure << " | " << r.value << " | " << r.floor << " | " << r.ratio << " | " << r.budget
