@@ -176,30 +176,20 @@ double peakRssMb()
 }
 
 // The texture cache's own total (at the textures' pixel formats), from its
-// summary line, and what its textures hold in memory: each keeps a 32-bit CPU
-// copy (the software renderer adds a 32-bit texture for each one it draws).
-double textureCacheMb(size_t& count, double& heldMb)
+// summary line.
+double textureCacheMb(size_t& count)
 {
     const std::string info = TextureCache::getInstance().getCachedTextureInfo();
+    const size_t at = info.rfind("TextureCache: ");
     double mb = 0;
     unsigned long n = 0;
-    heldMb = 0;
-    for (size_t at = 0; at < info.size();) {
-        size_t end = info.find('\n', at);
-        if (end == std::string::npos)
-            end = info.size();
-        const std::string line = info.substr(at, end - at);
-        int w = 0, h = 0;
-        const size_t rc = line.rfind(" rc=");
-        if (line.rfind("TextureCache: ", 0) == 0)
-            std::sscanf(line.c_str(), "TextureCache: %lu textures, %lf MB", &n, &mb);
-        else if (rc != std::string::npos && std::sscanf(line.c_str() + rc, " rc=%*u %d x %d", &w, &h) == 2)
-            heldMb += 4.0 * w * h / (1024.0 * 1024.0);
-        at = end + 1;
-    }
+    if (at != std::string::npos)
+        std::sscanf(info.c_str() + at, "TextureCache: %lu textures, %lf MB", &n, &mb);
     count = n;
     return mb;
 }
+
+double mib(size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
 // Drives one run, answering yes at every revive question. Frames are drawn
 // from `drawFrom` metres on, `drawFrames` of them (0: to the end); frames
@@ -584,12 +574,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_run: cannot save %s\n", o.shot.c_str());
 
     size_t textures = 0;
-    double textureHeldMb = 0;
-    const double textureMb = textureCacheMb(textures, textureHeldMb);
+    const double textureMb = textureCacheMb(textures);
+    const TextureMemory held = Texture::getMemoryInUse();
+    const double textureHeldMb = mib(held.cpuBytes), textureDeviceMb = mib(held.deviceBytes);
     const double rss = peakRssMb();
-    std::printf("memory: peak resident %.1f MB; texture cache %zu textures, %.2f MB at their pixel formats,\n"
-                "        %.1f MB in their 32-bit CPU copies\n",
-                rss, textures, textureMb, textureHeldMb);
+    std::printf("memory: peak resident %.1f MB; texture cache %zu textures, %.2f MB at their pixel formats;\n"
+                "        all %zu textures alive: %.1f MB on the renderer, %.1f MB in CPU copies\n",
+                rss, textures, textureMb, held.textures, textureDeviceMb, textureHeldMb);
     game.shutdown();
 
     std::printf("result: renderer=%s draw_median_ms=%.3f draw_p99_ms=%.3f draw_calls_max=%.0f allocs_frame_max=%.0f "
@@ -600,11 +591,13 @@ int main(int argc, char** argv)
                 "allocs_all_frame_max=%.0f allocs_flush_frame_max=%.0f "
                 "allocs_update_max=%.0f allocs_draw_max=%.0f allocs_drive_median=%.0f allocs_drive_max=%.0f "
                 "allocs_other_median=%.0f allocs_other_max=%.0f drive_frames=%zu draw_floor_ms=%.3f "
-                "floor_samples=%zu ratio_lo=%.3f ratio_hi=%.3f texture_mb=%.2f texture_held_mb=%.1f width=%d "
+                "floor_samples=%zu ratio_lo=%.3f ratio_hi=%.3f texture_mb=%.2f texture_held_mb=%.1f "
+                "texture_device_mb=%.1f width=%d "
                 "height=%d draw_from=%u won=%d\n",
                 rname, chosen.c_str(), frames, rec.size(), updateTotalS, updateMedian, updateP99, updateMax, frameMax,
                 median(draw), allocsFrameMax, flushFrameMax, allocsUpdateMax, maximum(drawAllocs), allocsDriveMedian,
                 allocsDriveMax, allocsOtherMedian, allocsOtherMax, plainFrames, drawFloor, floorSampled.size(),
-                spreadLo, spreadHi, textureMb, textureHeldMb, o.width, o.height, o.drawFrom, won ? 1 : 0);
+                spreadLo, spreadHi, textureMb, textureHeldMb, textureDeviceMb, o.width, o.height, o.drawFrom,
+                won ? 1 : 0);
     return 0;
 }

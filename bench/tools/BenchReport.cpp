@@ -293,7 +293,8 @@ std::string spread(const Result& r)
            fmt("%.3f", num(r, "ratio_hi")) + ")";
 }
 
-// Texture memory before this work: 56 MB at the cache's formats plus 104 MB of 32-bit copies.
+// Texture memory before this work: 56 MB at the cache's formats plus 104 MB of 32-bit copies
+// (what the renderers stored besides was not counted).
 constexpr double kTextureBudgetMb = (55.9 + 103.9) / 2;
 // Launch to the main screen before this work (bench/REPORT.md at commit a72eea4).
 constexpr double kMainScreenBeforeMs = 713.9;
@@ -384,10 +385,10 @@ int main(int argc, char** argv)
                         num(r, "allocs_flush_frame_max") == 0});
         rows.push_back({std::string("Peak resident memory of the benchmark (") + rn + ")",
                         fmt("%.1f MB", num(r, "peak_rss_mb")), "", "", "under 100 MB", num(r, "peak_rss_mb") < 100});
-        const double tex = num(r, "texture_mb"), held = num(r, "texture_held_mb");
-        rows.push_back({std::string("Texture memory: cache at its pixel formats + 32-bit CPU copies (") + rn + ")",
-                        fmt("%.1f", tex) + " + " + fmt("%.1f MB", held), "", "",
-                        fmt("at most %.0f MB (half of before)", kTextureBudgetMb), tex + held <= kTextureBudgetMb});
+        const double device = num(r, "texture_device_mb"), held = num(r, "texture_held_mb");
+        rows.push_back({std::string("Texture memory at the end of the run: on the renderer + CPU copies (") + rn + ")",
+                        fmt("%.1f", device) + " + " + fmt("%.1f MB", held), "", "",
+                        fmt("at most %.0f MB (half of before)", kTextureBudgetMb), device + held <= kTextureBudgetMb});
     }
     for (const char* rn : kRenderers) {
         if (!whole.count(rn))

@@ -1,6 +1,7 @@
 #include "engine/render/RenderTarget.h"
 
 #include "engine/base/Log.h"
+#include "engine/scene/Director.h"
 
 #include <SDL_image.h>
 
@@ -23,9 +24,11 @@ RenderTarget::RenderTarget(int width, int height) : m_width(width), m_height(hei
 
 RenderTarget::~RenderTarget()
 {
-    m_renderer.reset();
-    if (m_sdlRenderer)
-        SDL_DestroyRenderer(m_sdlRenderer);
+    if (m_drawing)
+        finish();
+    m_softwareRenderer.reset();
+    if (m_software)
+        SDL_DestroyRenderer(m_software);
 }
 
 bool RenderTarget::init()
@@ -34,13 +37,6 @@ bool RenderTarget::init()
     if (!m_texture)
         return false;
     m_texture->setName("render target");
-    m_sdlRenderer = SDL_CreateSoftwareRenderer(m_texture->getSurface());
-    if (!m_sdlRenderer) {
-        log(LogLevel::Warn, "RenderTarget: no software renderer: %s", SDL_GetError());
-        return false;
-    }
-    m_renderer = std::make_unique<Renderer>(m_sdlRenderer, static_cast<float>(m_height));
-    m_renderer->setPresentOnEndFrame(false);
     m_sprite = Sprite::createWithTexture(m_texture.get());
     m_sprite->setAnchorPoint(Vec2::ZERO);
     setAnchorPoint({0.5f, 0.5f});
@@ -48,7 +44,49 @@ bool RenderTarget::init()
     return true;
 }
 
-void RenderTarget::begin() { m_drawing = true; }
+bool RenderTarget::beginOnHost()
+{
+    auto* host = dynamic_cast<Renderer*>(Director::getInstance().getRenderSink());
+    SDL_Renderer* sdl = host ? host->getSDLRenderer() : nullptr;
+    if (!sdl || !SDL_RenderTargetSupported(sdl))
+        return false;
+    SDL_Texture* texture = m_texture->getTargetTexture(sdl);
+    if (!texture)
+        return false;
+    host->flush(); // what the frame collected so far goes to its own target
+    m_hostPrevious = SDL_GetRenderTarget(sdl);
+    if (SDL_SetRenderTarget(sdl, texture) != 0) {
+        log(LogLevel::Warn, "RenderTarget: cannot draw into the texture: %s", SDL_GetError());
+        return false;
+    }
+    m_host = sdl;
+    m_renderer = std::make_unique<Renderer>(sdl, static_cast<float>(m_height));
+    m_renderer->setBorrowed(true);
+    return true;
+}
+
+bool RenderTarget::beginInSoftware()
+{
+    if (!m_software) {
+        m_software = SDL_CreateSoftwareRenderer(m_texture->getSurface());
+        if (!m_software) {
+            log(LogLevel::Warn, "RenderTarget: no software renderer: %s", SDL_GetError());
+            return false;
+        }
+        m_softwareRenderer = std::make_unique<Renderer>(m_software, static_cast<float>(m_height));
+        m_softwareRenderer->setPresentOnEndFrame(false);
+    }
+    return true;
+}
+
+void RenderTarget::begin()
+{
+    if (m_drawing)
+        return;
+    if (!beginOnHost() && !beginInSoftware())
+        return;
+    m_drawing = true;
+}
 
 void RenderTarget::beginWithClear(const Color4F& color)
 {
@@ -58,14 +96,20 @@ void RenderTarget::beginWithClear(const Color4F& color)
 
 void RenderTarget::clear(const Color4F& color)
 {
-    m_renderer->flush();
-    Color4B c(color);
-    SDL_RenderSetClipRect(m_sdlRenderer, nullptr);
-    SDL_SetRenderDrawColor(m_sdlRenderer, c.r, c.g, c.b, c.a);
-    SDL_RenderClear(m_sdlRenderer);
-    SDL_RenderFlush(m_sdlRenderer);
+    const bool alone = !m_drawing;
+    if (alone)
+        begin();
     if (!m_drawing)
-        m_texture->markDirty();
+        return;
+    Renderer& r = m_host ? *m_renderer : *m_softwareRenderer;
+    r.flush();
+    SDL_Renderer* sdl = r.getSDLRenderer();
+    Color4B c(color);
+    SDL_RenderSetClipRect(sdl, nullptr);
+    SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(sdl);
+    if (alone)
+        end();
 }
 
 void RenderTarget::drawNode(Node* node)
@@ -76,17 +120,37 @@ void RenderTarget::drawNode(Node* node)
         log(LogLevel::Warn, "RenderTarget: drawNode outside begin/end is ignored");
         return;
     }
-    node->visit(*m_renderer, AffineTransform::IDENTITY, 1.f, Color3B::WHITE);
+    node->visit(m_host ? *m_renderer : *m_softwareRenderer, AffineTransform::IDENTITY, 1.f, Color3B::WHITE);
 }
 
 void RenderTarget::end()
 {
-    if (!m_drawing)
-        return;
-    m_renderer->flush();
-    SDL_RenderFlush(m_sdlRenderer);
+    if (m_drawing)
+        finish();
+}
+
+void RenderTarget::finish()
+{
     m_drawing = false;
-    m_texture->markDirty();
+    if (!m_host) {
+        m_softwareRenderer->flush();
+        SDL_RenderFlush(m_software);
+        m_texture->markDirty();
+        return;
+    }
+    m_renderer->flush();
+    SDL_Surface* copy = m_texture->getSurface();
+    const bool read = SDL_RenderReadPixels(m_host, nullptr, SDL_PIXELFORMAT_ARGB8888, copy->pixels, copy->pitch) == 0;
+    if (!read)
+        log(LogLevel::Warn, "RenderTarget: cannot read the picture back: %s", SDL_GetError());
+    SDL_SetRenderTarget(m_host, m_hostPrevious);
+    if (read)
+        m_texture->markDrawnBy(m_host);
+    else
+        m_texture->markDirty(); // the renderer shows the old copy again, as every other one does
+    m_renderer.reset();
+    m_host = nullptr;
+    m_hostPrevious = nullptr;
 }
 
 void RenderTarget::draw(Renderer& renderer, const AffineTransform& transform, float opacity, const Color3B& color)

@@ -10,10 +10,13 @@
 
 namespace engine {
 
-// An off-screen picture to draw nodes into. It renders in software into its
-// own texture's pixels, so it works before any window exists and gives the same
-// result on every platform. One design unit is one pixel of the target, y up
-// from its bottom-left corner. In the scene it shows its texture like a sprite.
+// An off-screen picture to draw nodes into. It draws with the game's renderer
+// (the director's) into its texture, and reads the result back into the
+// texture's CPU copy, which brings the picture back when that renderer goes
+// away. Before any renderer exists, or where the renderer cannot draw into
+// textures, it renders in software into the CPU copy instead. One design unit
+// is one pixel of the target, y up from its bottom-left corner. In the scene
+// it shows its texture like a sprite.
 class RenderTarget : public Node {
 public:
     // nullptr and a log line when the size is not positive or too large.
@@ -40,11 +43,21 @@ public:
     void draw(Renderer& renderer, const AffineTransform& transform, float opacity, const Color3B& color) override;
 
 private:
+    // Points the game's renderer at the texture; false when it cannot.
+    bool beginOnHost();
+    bool beginInSoftware();
+    void finish();
+
     int m_width, m_height;
     RefPtr<Texture> m_texture;
     RefPtr<Sprite> m_sprite;
-    SDL_Renderer* m_sdlRenderer = nullptr;
+    // The renderer drawing between begin and end: on the host's SDL renderer
+    // or on a software one over the CPU copy (made on first need).
     std::unique_ptr<Renderer> m_renderer;
+    SDL_Renderer* m_host = nullptr;
+    SDL_Texture* m_hostPrevious = nullptr;
+    SDL_Renderer* m_software = nullptr;
+    std::unique_ptr<Renderer> m_softwareRenderer;
     bool m_drawing = false;
 };
 

@@ -54,7 +54,8 @@ Renderer::Renderer(SDL_Renderer* renderer, float targetHeight)
 Renderer::~Renderer()
 {
     m_batchTexture = nullptr;
-    Texture::releaseDeviceTextures(m_renderer);
+    if (!m_borrowed)
+        Texture::releaseDeviceTextures(m_renderer);
 }
 
 void Renderer::updateViewFromDirector()

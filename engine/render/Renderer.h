@@ -77,6 +77,9 @@ public:
     // endFrame presents the frame (on by default); off, it only sends the
     // frame's commands (render targets, headless frames).
     void setPresentOnEndFrame(bool on) { m_present = on; }
+    // The SDL renderer is another Renderer's too (a render target drawn with
+    // the game's renderer): destroying this one leaves its device textures.
+    void setBorrowed(bool on) { m_borrowed = on; }
     // Frames ended so far.
     uint64_t getFramesEnded() const { return m_framesEnded; }
     const FrameStats& getFrameStats() const { return m_stats; }
@@ -119,6 +122,7 @@ private:
     AffineTransform m_view;
     Color4B m_clearColor{0, 0, 0, 255};
     bool m_present = true;
+    bool m_borrowed = false;
     uint64_t m_framesEnded = 0;
 
     // The batch being collected.

@@ -69,7 +69,7 @@ Texture::~Texture()
     SDL_FreeSurface(m_surface);
 }
 
-RefPtr<Texture> Texture::createFromFile(const std::string& path, PixelFormat format, float contentScale)
+SDL_Surface* Texture::decodeFile(const std::string& path, PixelFormat format)
 {
     SDL_RWops* file = FileUtils::getInstance().openFile(path);
     SDL_Surface* loaded = file ? IMG_Load_RW(file, 1) : nullptr;
@@ -77,11 +77,39 @@ RefPtr<Texture> Texture::createFromFile(const std::string& path, PixelFormat for
         log(LogLevel::Warn, "Texture: cannot load %s: %s", path.c_str(), IMG_GetError());
         return nullptr;
     }
-    RefPtr<Texture> t = createFromSurface(loaded, format, contentScale);
-    SDL_FreeSurface(loaded);
-    if (t)
-        t->m_name = path;
+    if (loaded->w <= 0 || loaded->h <= 0) {
+        log(LogLevel::Warn, "Texture: %s is an empty picture", path.c_str());
+        SDL_FreeSurface(loaded);
+        return nullptr;
+    }
+    SDL_Surface* argb = loaded;
+    if (loaded->format->format != kSurfaceFormat) {
+        argb = SDL_ConvertSurfaceFormat(loaded, kSurfaceFormat, 0);
+        SDL_FreeSurface(loaded);
+        if (!argb) {
+            log(LogLevel::Warn, "Texture: cannot convert %s: %s", path.c_str(), SDL_GetError());
+            return nullptr;
+        }
+    }
+    if (format == PixelFormat::RGBA4444)
+        quantise4444(argb);
+    return argb;
+}
+
+RefPtr<Texture> Texture::createFromDecoded(SDL_Surface* decoded, const std::string& path, PixelFormat format,
+                                           float contentScale)
+{
+    if (!decoded)
+        return nullptr;
+    auto t = RefPtr<Texture>::adopt(new Texture(decoded, format, resolveScale(contentScale)));
+    t->m_name = path;
+    t->m_file = path;
     return t;
+}
+
+RefPtr<Texture> Texture::createFromFile(const std::string& path, PixelFormat format, float contentScale)
+{
+    return createFromDecoded(decodeFile(path, format), path, format, contentScale);
 }
 
 RefPtr<Texture> Texture::createFromSurface(SDL_Surface* surface, PixelFormat format, float contentScale)
@@ -119,6 +147,23 @@ size_t Texture::getByteSize() const
 {
     size_t bpp = m_format == PixelFormat::RGBA4444 ? 2 : 4;
     return static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * bpp;
+}
+
+size_t Texture::getCpuByteSize() const
+{
+    return m_surface ? static_cast<size_t>(m_surface->pitch) * static_cast<size_t>(m_surface->h) : 0;
+}
+
+size_t Texture::getDeviceByteSize() const
+{
+    size_t total = 0;
+    for (const Device& d : m_devices) {
+        Uint32 format = 0;
+        int w = 0, h = 0;
+        if (SDL_QueryTexture(d.texture, &format, nullptr, &w, &h) == 0)
+            total += static_cast<size_t>(w) * static_cast<size_t>(h) * SDL_BYTESPERPIXEL(format);
+    }
+    return total;
 }
 
 void Texture::setWhiteRect(const Rect& r)
@@ -176,6 +221,10 @@ void Texture::upload(Device& d, bool full)
                           r.w * 2);
         SDL_UpdateTexture(d.texture, &r, px.data(), r.w * 2);
     };
+    if (!m_surface) { // a dropped copy: every device holds the current pixels already
+        d.version = m_version;
+        return;
+    }
     bool partial = !full && !m_dirty.empty() && m_dirty.front().first <= d.version + 1;
     if (partial) {
         for (const auto& [version, rect] : m_dirty)
@@ -187,29 +236,100 @@ void Texture::upload(Device& d, bool full)
     d.version = m_version;
 }
 
-SDL_Texture* Texture::getDeviceTexture(SDL_Renderer* renderer)
+bool Texture::reload()
 {
-    for (auto& d : m_devices) {
-        if (d.renderer != renderer)
-            continue;
-        if (d.version != m_version)
-            upload(d, false);
-        return d.texture;
+    SDL_Surface* s = decodeFile(m_file, m_format);
+    if (!s)
+        return false;
+    if (s->w != m_width || s->h != m_height) {
+        log(LogLevel::Warn, "Texture: %s is now %dx%d, not %dx%d; not drawn", m_file.c_str(), s->w, s->h, m_width,
+            m_height);
+        SDL_FreeSurface(s);
+        return false;
     }
-    bool native = m_format == PixelFormat::RGBA4444 && supportsNative4444(renderer);
+    ++m_reloads;
+    log(LogLevel::Info, "Texture: %s decoded again for another renderer", m_file.c_str());
+    m_surface = s;
+    return true;
+}
+
+Texture::Device* Texture::deviceFor(SDL_Renderer* renderer)
+{
+    for (auto& d : m_devices)
+        if (d.renderer == renderer)
+            return &d;
+    return nullptr;
+}
+
+Texture::Device* Texture::makeDevice(SDL_Renderer* renderer, bool target)
+{
+    if (!m_surface && (m_file.empty() || !reload()))
+        return nullptr;
+    const bool native = !target && m_format == PixelFormat::RGBA4444 && supportsNative4444(renderer);
     SDL_Texture* t =
         SDL_CreateTexture(renderer, native ? static_cast<Uint32>(SDL_PIXELFORMAT_ARGB4444) : kSurfaceFormat,
-                          SDL_TEXTUREACCESS_STATIC, m_width, m_height);
+                          target ? SDL_TEXTUREACCESS_TARGET : SDL_TEXTUREACCESS_STATIC, m_width, m_height);
     if (!t) {
         log(LogLevel::Warn, "Texture: cannot make a device texture for %s (%dx%d): %s", m_name.c_str(), m_width,
             m_height, SDL_GetError());
-        return nullptr;
+    } else {
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, m_linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        m_devices.push_back({renderer, t, 0, native, target});
+        upload(m_devices.back(), true);
     }
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t, m_linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    m_devices.push_back({renderer, t, 0, native});
-    upload(m_devices.back(), true);
-    return t;
+    // The file can give the pixels again; the renderer keeps them meanwhile.
+    if (!m_file.empty() && m_surface) {
+        SDL_FreeSurface(m_surface);
+        m_surface = nullptr;
+        m_dirty.clear();
+    }
+    return t ? &m_devices.back() : nullptr;
+}
+
+SDL_Texture* Texture::getDeviceTexture(SDL_Renderer* renderer)
+{
+    Device* d = deviceFor(renderer);
+    if (!d)
+        d = makeDevice(renderer, false);
+    else if (d->version != m_version)
+        upload(*d, false);
+    return d ? d->texture : nullptr;
+}
+
+SDL_Texture* Texture::getTargetTexture(SDL_Renderer* renderer)
+{
+    if (!m_file.empty() || !m_surface)
+        return nullptr;
+    Device* d = deviceFor(renderer);
+    if (d && !d->target) {
+        SDL_DestroyTexture(d->texture);
+        m_devices.erase(m_devices.begin() + (d - m_devices.data()));
+        d = nullptr;
+    }
+    if (!d)
+        d = makeDevice(renderer, true);
+    else if (d->version != m_version)
+        upload(*d, false);
+    return d ? d->texture : nullptr;
+}
+
+void Texture::markDrawnBy(SDL_Renderer* renderer)
+{
+    markDirty();
+    if (Device* d = deviceFor(renderer))
+        d->version = m_version;
+}
+
+TextureMemory Texture::getMemoryInUse()
+{
+    TextureMemory m;
+    for (const Texture* t : liveTextures()) {
+        ++m.textures;
+        m.cpuBytes += t->getCpuByteSize();
+        m.deviceBytes += t->getDeviceByteSize();
+    }
+    return m;
 }
 
 void Texture::releaseDeviceTextures(SDL_Renderer* renderer)

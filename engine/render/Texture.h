@@ -17,15 +17,33 @@ namespace engine {
 enum class PixelFormat { RGBA8888, RGBA4444 };
 const char* pixelFormatName(PixelFormat f);
 
-// A picture: a CPU copy of its pixels (32-bit ARGB) plus, per SDL renderer that
-// drew it, a device texture made on first use. Keeping the CPU copy lets a
-// texture outlive a renderer (window re-creation, tests that make several).
+// What the textures alive hold, in bytes.
+struct TextureMemory {
+    size_t textures = 0;
+    size_t cpuBytes = 0;    // CPU copies
+    size_t deviceBytes = 0; // the renderers' textures, as SDL made them
+};
+
+// A picture: per SDL renderer that drew it, a device texture made on first use,
+// and a CPU copy of its pixels (32-bit ARGB) for the renderers still to come.
+// A picture loaded from a file drops its copy once a renderer holds it and
+// decodes the file again for a renderer that has none (a new window, a
+// software render target); one made in memory keeps its copy, since nothing
+// else could bring it back when a renderer goes away.
 class Texture : public Ref {
 public:
     // Loads a picture file (full path) with SDL_image; nullptr and a log line
     // when it is missing or unreadable. Its content size is its pixel size
     // divided by `contentScale` (the director's content scale factor when 0).
     static RefPtr<Texture> createFromFile(const std::string& path, PixelFormat format, float contentScale = 0);
+    // The decoding half of createFromFile: the pixels of a picture file as a
+    // texture keeps them (32-bit ARGB, quantised for RGBA4444); nullptr and a
+    // log line on failure.
+    static SDL_Surface* decodeFile(const std::string& path, PixelFormat format);
+    // A texture of what decodeFile gave (the surface is adopted); `path` is
+    // the file to decode again when a renderer needs the pixels.
+    static RefPtr<Texture> createFromDecoded(SDL_Surface* decoded, const std::string& path, PixelFormat format,
+                                             float contentScale = 0);
     // Copies a surface of any format.
     static RefPtr<Texture> createFromSurface(SDL_Surface* surface, PixelFormat format, float contentScale = 0);
     // A transparent texture to draw into (render targets, label pages).
@@ -45,6 +63,12 @@ public:
     PixelFormat getPixelFormat() const { return m_format; }
     // Bytes the picture takes at its format (2 or 4 a pixel).
     size_t getByteSize() const;
+    // Bytes of the CPU copy (0 when it was dropped).
+    size_t getCpuByteSize() const;
+    // Bytes the renderers' device textures take, as SDL made them.
+    size_t getDeviceByteSize() const;
+    // Times the file was decoded again for a renderer.
+    int getReloadCount() const { return m_reloads; }
 
     // The file it came from, or a name given by its maker.
     const std::string& getName() const { return m_name; }
@@ -60,7 +84,8 @@ public:
     // Smooth (linear) or blocky (nearest) scaling; smooth by default.
     void setAntiAlias(bool on);
 
-    // The CPU copy, 32-bit ARGB. Call markDirty() after writing into it.
+    // The CPU copy, 32-bit ARGB; nullptr once a picture from a file is held
+    // by a renderer. Call markDirty() after writing into it.
     SDL_Surface* getSurface() const { return m_surface; }
     // The pixels changed (all of them, or one region in pixels).
     void markDirty();
@@ -69,6 +94,14 @@ public:
     // The device texture for a renderer, made or refreshed on demand;
     // nullptr when the renderer cannot make one.
     SDL_Texture* getDeviceTexture(SDL_Renderer* renderer);
+    // The same, made so that the renderer can draw into it (a render target);
+    // nullptr when it cannot. Only for textures made in memory.
+    SDL_Texture* getTargetTexture(SDL_Renderer* renderer);
+    // The renderer drew into its target texture and the CPU copy was read
+    // back from it: only the other renderers need the new pixels.
+    void markDrawnBy(SDL_Renderer* renderer);
+    // Every texture alive, summed.
+    static TextureMemory getMemoryInUse();
     // A renderer is going away: every texture drops what it made for it.
     static void releaseDeviceTextures(SDL_Renderer* renderer);
     // Whether this renderer draws RGBA4444 natively (else 4444 is emulated).
@@ -81,10 +114,17 @@ private:
         SDL_Texture* texture;
         uint32_t version;
         bool native4444;
+        bool target;
     };
+    Device* deviceFor(SDL_Renderer* renderer);
+    Device* makeDevice(SDL_Renderer* renderer, bool target);
     void upload(Device& d, bool full);
+    bool reload();
 
     SDL_Surface* m_surface = nullptr;
+    // The file the pixels can be decoded from again; empty for pictures made in memory.
+    std::string m_file;
+    int m_reloads = 0;
     int m_width = 0, m_height = 0;
     float m_contentScale = 1;
     PixelFormat m_format = PixelFormat::RGBA8888;

@@ -1,4 +1,5 @@
 #include "RenderFixture.h"
+#include "tests/support/TexturePixels.h"
 
 #include "engine/actions/Actions.h"
 #include "engine/render/Animation.h"
@@ -297,6 +298,44 @@ TEST_F(NodesTest, MultiplyBlendTintsAPictureInARenderTarget)
     EXPECT_NEAR(blue(grey), 26, 2);
     EXPECT_EQ(at(10, 10) & 0xFFFFFF, 0u) << "nothing outside the picture";
     SDL_FreeSurface(shot);
+}
+
+TEST_F(NodesTest, RenderTargetDrawsWithTheGamesRendererOrElseInSoftware)
+{
+    writeSolidPNG("dot.png", 10, 10, 0xFFFF0000);
+    for (bool host : {true, false}) {
+        SCOPED_TRACE(host ? "with the game's renderer" : "in software");
+        TextureCache::getInstance().removeAllTextures();
+        auto dot = Sprite::create("dot.png");
+        ASSERT_TRUE(dot);
+        scene->addChild(dot);
+        drawFrame(*scene); // the renderer holds the picture, its CPU copy is gone
+        dot->removeFromParent();
+        ASSERT_EQ(dot->getTexture()->getSurface(), nullptr);
+        Director::getInstance().setRenderSink(host ? renderer.get() : nullptr);
+
+        auto rt = RenderTarget::create(10, 20);
+        ASSERT_TRUE(rt);
+        dot->setAnchorPoint({0, 0});
+        dot->setPosition(0, 10);
+        rt->beginWithClear(Color4F(0, 0, 1, 1));
+        rt->drawNode(dot.get());
+        rt->end();
+        EXPECT_EQ(pixelOf(rt->getTexture(), 5, 2), Color4B(255, 0, 0, 255));
+        EXPECT_EQ(pixelOf(rt->getTexture(), 5, 17), Color4B(0, 0, 255, 255));
+        // Only a software target needs the file decoded again.
+        EXPECT_EQ(dot->getTexture()->getReloadCount(), host ? 0 : 1);
+
+        auto shown = Sprite::createWithTexture(rt->getTexture());
+        shown->setAnchorPoint({0, 0});
+        shown->setPosition(100, 100);
+        scene->addChild(shown);
+        drawFrame(*scene);
+        EXPECT_EQ(pixel(105, kH - 100 - 18) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(pixel(105, kH - 100 - 3) & 0xFFFFFF, 0x0000FFu);
+        shown->removeFromParent();
+        Director::getInstance().setRenderSink(nullptr);
+    }
 }
 
 TEST_F(NodesTest, RenderTargetKeepsTheClearAlphaAndIsUpright)

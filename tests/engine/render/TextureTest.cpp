@@ -104,6 +104,35 @@ TEST_F(TextureTest, MissingOrDamagedPictureGivesNothingAndALogLine)
     EXPECT_EQ(TextureCache::getInstance().getTextureCount(), 0u);
 }
 
+TEST_F(TextureTest, APictureFromAFileKeepsNoCpuCopyOnceARendererHoldsIt)
+{
+    writeSolidPNG("p.png", 8, 4, 0xFF00FF00);
+    Texture* fromFile = TextureCache::getInstance().addImage("p.png");
+    SDL_Surface* green = SDL_CreateRGBSurfaceWithFormat(0, 8, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(green, nullptr, 0xFF00FF00);
+    RefPtr<Texture> inMemory = Texture::createFromSurface(green, PixelFormat::RGBA8888, 1);
+    SDL_FreeSurface(green);
+    ASSERT_TRUE(fromFile && inMemory);
+    EXPECT_EQ(fromFile->getCpuByteSize(), 8u * 4 * 4);
+    EXPECT_EQ(fromFile->getDeviceByteSize(), 0u);
+
+    auto scene = Scene::create();
+    auto a = Sprite::createWithTexture(fromFile);
+    auto b = Sprite::createWithTexture(inMemory.get());
+    a->setPosition(20, 20);
+    b->setPosition(60, 20);
+    scene->addChild(a);
+    scene->addChild(b);
+    drawFrame(*scene);
+    EXPECT_EQ(pixel(20, kH - 20) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(pixel(60, kH - 20) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(fromFile->getSurface(), nullptr);
+    EXPECT_EQ(fromFile->getCpuByteSize(), 0u);
+    EXPECT_EQ(fromFile->getDeviceByteSize(), 8u * 4 * 4);
+    EXPECT_EQ(inMemory->getCpuByteSize(), 8u * 4 * 4) << "nothing else could bring it back";
+    EXPECT_EQ(fromFile->getReloadCount(), 0);
+}
+
 TEST_F(TextureTest, TextureOutlivesTheRendererThatDrewIt)
 {
     writeSolidPNG("p.png", 4, 4, 0xFFFF0000);
@@ -112,8 +141,18 @@ TEST_F(TextureTest, TextureOutlivesTheRendererThatDrewIt)
     s->setPosition(20, 20);
     scene->addChild(s);
     drawFrame(*scene);
-    // A new window renderer (the old one goes first) draws the same texture.
+    // A new window renderer (the old one goes first) draws the same texture,
+    // decoded again from its file.
     makeRenderer();
     drawFrame(*scene);
     EXPECT_EQ(pixel(20, kH - 20) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(s->getTexture()->getReloadCount(), 1);
+    EXPECT_EQ(s->getTexture()->getCpuByteSize(), 0u);
+
+    // Without its file the picture is not drawn, and the log says why.
+    std::filesystem::remove(dir / "p.png");
+    makeRenderer();
+    drawFrame(*scene);
+    EXPECT_EQ(pixel(20, kH - 20) & 0xFFFFFF, 0u);
+    EXPECT_TRUE(logged("p.png"));
 }
