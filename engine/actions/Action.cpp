@@ -1,7 +1,5 @@
 #include "engine/actions/Action.h"
 
-#include <algorithm>
-
 namespace engine {
 
 void ActionInterval::startWithTarget(Node* target)
@@ -11,24 +9,20 @@ void ActionInterval::startWithTarget(Node* target)
     m_firstTick = true;
 }
 
-void ActionInterval::step(float dt)
+bool ActionInterval::step(float dt)
 {
-    if (m_firstTick) {
-        // The step that starts an action already counts its dt, so a 0.5 s
-        // action ends on its 30th step at 60 Hz.
-        m_firstTick = false;
-        m_elapsed = 0;
-    }
-    m_elapsed += dt;
-    update(m_elapsed >= m_duration - kEpsilon ? 1.f : std::max(m_elapsed / m_duration, 0.f));
+    update(advance(dt));
+    return ActionInterval::isDone();
 }
 
-void ActionInstant::step(float)
+bool ActionInstant::step(float)
 {
     if (m_done)
-        return;
+        return true;
     m_done = true;
     update(1.f);
+    // A callback may have started this action again.
+    return m_done;
 }
 
 } // namespace engine

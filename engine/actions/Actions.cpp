@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace engine {
 
@@ -143,32 +144,49 @@ void CallFunc::update(float)
 
 RefPtr<Sequence> Sequence::create(std::initializer_list<RefPtr<FiniteTimeAction>> actions)
 {
-    return create(std::vector<RefPtr<FiniteTimeAction>>(actions));
+    return RefPtr<Sequence>::adopt(new Sequence(actions.begin(), actions.size()));
 }
 
-RefPtr<Sequence> Sequence::create(std::vector<RefPtr<FiniteTimeAction>> actions)
+RefPtr<Sequence> Sequence::create(const std::vector<RefPtr<FiniteTimeAction>>& actions)
 {
-    return RefPtr<Sequence>::adopt(new Sequence(std::move(actions)));
+    return RefPtr<Sequence>::adopt(new Sequence(actions.data(), actions.size()));
 }
 
-Sequence::Sequence(std::vector<RefPtr<FiniteTimeAction>> actions) : ActionInterval(0)
+Sequence::Sequence(const RefPtr<FiniteTimeAction>* actions, size_t count) : ActionInterval(0)
 {
-    for (auto& a : actions)
-        if (a) {
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i)
+        n += actions[i] ? 1 : 0;
+    if (n == 0)
+        return;
+    m_parts = static_cast<Part*>(actionpool::allocate(n * sizeof(Part)));
+    for (size_t i = 0; i < count; ++i)
+        if (const RefPtr<FiniteTimeAction>& a = actions[i]) {
             m_duration += a->getDuration();
-            m_actions.push_back(a);
-            m_intervals.push_back(dynamic_cast<ActionInterval*>(a.get()));
+            new (&m_parts[m_count++]) Part{a, dynamic_cast<ActionInterval*>(a.get())};
         }
+}
+
+Sequence::~Sequence()
+{
+    for (size_t i = 0; i < m_count; ++i)
+        m_parts[i].~Part();
+    actionpool::deallocate(m_parts, m_count * sizeof(Part));
 }
 
 RefPtr<Action> Sequence::clone() const
 {
-    std::vector<RefPtr<FiniteTimeAction>> copies;
-    for (auto& a : m_actions) {
-        RefPtr<Action> c = a->clone();
-        copies.emplace_back(static_cast<FiniteTimeAction*>(c.get()));
+    RefPtr<Sequence> copy = RefPtr<Sequence>::adopt(new Sequence(nullptr, 0));
+    if (m_count == 0)
+        return copy;
+    copy->m_parts = static_cast<Part*>(actionpool::allocate(m_count * sizeof(Part)));
+    for (size_t i = 0; i < m_count; ++i) {
+        RefPtr<Action> c = m_parts[i].action->clone();
+        auto* action = static_cast<FiniteTimeAction*>(c.get());
+        new (&copy->m_parts[copy->m_count++]) Part{action, dynamic_cast<ActionInterval*>(action)};
+        copy->m_duration += action->getDuration();
     }
-    return create(std::move(copies));
+    return copy;
 }
 
 void Sequence::startWithTarget(Node* target)
@@ -181,15 +199,15 @@ void Sequence::startWithTarget(Node* target)
 
 void Sequence::startCurrent()
 {
-    if (m_index < m_actions.size()) {
-        m_current = m_actions[m_index];
+    if (m_index < m_count) {
+        m_current = m_parts[m_index].action;
         m_current->startWithTarget(m_target);
     } else {
         m_current = nullptr;
     }
 }
 
-void Sequence::step(float dt)
+bool Sequence::step(float dt)
 {
     // Instants after an action run in the frame that action ends; time an
     // interval overran carries into the next one.
@@ -200,20 +218,21 @@ void Sequence::step(float dt)
     bool first = true;
     while (m_current) {
         RefPtr<FiniteTimeAction> cur = m_current;
-        ActionInterval* interval = m_intervals[m_index];
+        ActionInterval* interval = m_parts[m_index].interval;
         if (interval && !first && interval->getDuration() > 0 && left <= kEpsilon)
-            return;
-        cur->step(left);
+            return false;
+        const bool done = cur->step(left);
         first = false;
         if (m_target != target || m_current != cur)
-            return; // stopped or restarted from inside a callback
-        if (!cur->isDone())
-            return;
+            return isDone(); // stopped or restarted from inside a callback
+        if (!done)
+            return false;
         if (interval)
             left = std::max(0.f, interval->getElapsed() - interval->getDuration());
         ++m_index;
         startCurrent();
     }
+    return isDone();
 }
 
 void Sequence::stop()
@@ -221,7 +240,7 @@ void Sequence::stop()
     if (m_current)
         m_current->stop();
     m_current = nullptr;
-    m_index = m_actions.size();
+    m_index = m_count;
     ActionInterval::stop();
 }
 
@@ -240,21 +259,22 @@ void RepeatForever::startWithTarget(Node* target)
     m_current->startWithTarget(target);
 }
 
-void RepeatForever::step(float dt)
+bool RepeatForever::step(float dt)
 {
     if (!m_current)
-        return;
+        return false;
     Node* target = m_target;
     RefPtr<FiniteTimeAction> cur = m_current;
-    cur->step(dt);
+    const bool done = cur->step(dt);
     if (m_target != target || m_current != cur)
-        return;
-    if (cur->isDone()) {
+        return false;
+    if (done) {
         // The next round restarts the same copy (a start resets every action's
         // state), so a spinning wheel allocates nothing per round; a
         // zero-length body waits for the next frame.
         cur->startWithTarget(m_target);
     }
+    return false;
 }
 
 void RepeatForever::stop()

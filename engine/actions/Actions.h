@@ -16,7 +16,8 @@ class MoveBy : public ActionInterval {
 public:
     static RefPtr<MoveBy> create(float duration, const Vec2& delta);
     void startWithTarget(Node* target) override;
-    void update(float t) override;
+    bool step(float dt) override { return stepWith<MoveBy>(dt); }
+    void update(float t) final;
     RefPtr<Action> clone() const override { return create(m_duration, m_delta); }
 
 protected:
@@ -43,7 +44,8 @@ public:
     static RefPtr<ScaleTo> create(float duration, float scale);
     static RefPtr<ScaleTo> create(float duration, float sx, float sy);
     void startWithTarget(Node* target) override;
-    void update(float t) override;
+    bool step(float dt) override { return stepWith<ScaleTo>(dt); }
+    void update(float t) final;
     RefPtr<Action> clone() const override { return create(m_duration, m_endX, m_endY); }
 
 private:
@@ -55,7 +57,8 @@ class RotateBy : public ActionInterval {
 public:
     static RefPtr<RotateBy> create(float duration, float degrees);
     void startWithTarget(Node* target) override;
-    void update(float t) override;
+    bool step(float dt) override { return stepWith<RotateBy>(dt); }
+    void update(float t) final;
     RefPtr<Action> clone() const override { return create(m_duration, m_delta); }
 
 private:
@@ -68,7 +71,8 @@ class FadeTo : public ActionInterval {
 public:
     static RefPtr<FadeTo> create(float duration, uint8_t opacity);
     void startWithTarget(Node* target) override;
-    void update(float t) override;
+    bool step(float dt) override { return stepWith<FadeTo>(dt); }
+    void update(float t) final;
     RefPtr<Action> clone() const override { return create(m_duration, m_to); }
 
 protected:
@@ -135,20 +139,25 @@ private:
 class Sequence : public ActionInterval {
 public:
     static RefPtr<Sequence> create(std::initializer_list<RefPtr<FiniteTimeAction>> actions);
-    static RefPtr<Sequence> create(std::vector<RefPtr<FiniteTimeAction>> actions);
+    static RefPtr<Sequence> create(const std::vector<RefPtr<FiniteTimeAction>>& actions);
+    ~Sequence() override;
     void startWithTarget(Node* target) override;
-    void step(float dt) override;
+    bool step(float dt) override;
     void stop() override;
-    bool isDone() const override { return m_index >= m_actions.size(); }
+    bool isDone() const override { return m_index >= m_count; }
     void update(float) override {}
     RefPtr<Action> clone() const override;
 
 private:
-    explicit Sequence(std::vector<RefPtr<FiniteTimeAction>> actions);
+    struct Part {
+        RefPtr<FiniteTimeAction> action;
+        ActionInterval* interval; // the action as an interval, or nullptr for an instant
+    };
+    Sequence(const RefPtr<FiniteTimeAction>* actions, size_t count);
     void startCurrent();
-    std::vector<RefPtr<FiniteTimeAction>> m_actions;
-    // Each action as an interval, or nullptr for an instant; worked out once.
-    std::vector<ActionInterval*> m_intervals;
+    // In a block of the action pool, like the sequence itself.
+    Part* m_parts = nullptr;
+    size_t m_count = 0;
     size_t m_index = 0;
     RefPtr<FiniteTimeAction> m_current;
 };
@@ -158,7 +167,7 @@ class RepeatForever : public Action {
 public:
     static RefPtr<RepeatForever> create(const RefPtr<FiniteTimeAction>& action);
     void startWithTarget(Node* target) override;
-    void step(float dt) override;
+    bool step(float dt) override;
     void stop() override;
     bool isDone() const override { return false; }
     RefPtr<Action> clone() const override { return create(m_inner); }

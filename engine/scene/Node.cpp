@@ -155,12 +155,6 @@ void Node::setLocalZOrder(int z)
 
 // --- geometry -------------------------------------------------------------------
 
-void Node::markTransformDirty()
-{
-    m_transformDirty = true;
-    onTransformChanged();
-}
-
 void Node::setPosition(const Vec2& p)
 {
     if (p == m_position)

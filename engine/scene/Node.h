@@ -11,6 +11,8 @@
 namespace engine {
 
 class Action;
+class ActionManager;
+struct ActionEntry;
 class PhysicsBody;
 class Renderer;
 class Scene;
@@ -168,11 +170,11 @@ public:
 
 protected:
     void sortChildrenIfNeeded() const;
-    virtual void onTransformChanged() {}
-    void markTransformDirty();
+    void markTransformDirty() { m_transformDirty = true; }
 
 private:
     friend class Scene;
+    friend class ActionManager;
 
     Node* m_parent = nullptr;
     mutable std::vector<Node*> m_children; // owned: one reference each
@@ -200,6 +202,7 @@ private:
     bool m_running = false;
     bool m_paused = false;
     bool m_updateScheduled = false;
+    ActionEntry* m_actionEntry = nullptr; // the action manager's, while actions run
     RefPtr<NodeAttachment> m_physicsBody;
 };
 

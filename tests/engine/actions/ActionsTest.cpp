@@ -1,6 +1,7 @@
 #include "tests/engine/CoreFixture.h"
 
 #include "engine/actions/ActionManager.h"
+#include "engine/actions/ActionPool.h"
 #include "engine/actions/Actions.h"
 #include "engine/scene/Scene.h"
 
@@ -148,4 +149,64 @@ TEST_F(ActionsTest, ActionsOfANodeOutsideTheRunningSceneWait)
     scene->addChild(loose);
     stepFrames(6);
     EXPECT_NEAR(loose->getPositionX(), 10, 1e-4);
+}
+
+TEST_F(ActionsTest, ManyActionsOnOneNodeEndInTheirOrderAndByTag)
+{
+    // More actions than a node has room for in place; one removed by its tag.
+    std::vector<int> fired;
+    for (int k = 0; k < 7; ++k) {
+        auto a = Sequence::create({DelayTime::create(0.1f * static_cast<float>(k + 1)),
+                                   CallFunc::create([&fired, k] { fired.push_back(k); })});
+        a->setTag(100 + k);
+        node->runAction(a);
+    }
+    EXPECT_EQ(node->getNumberOfRunningActions(), 7u);
+    Director::getInstance().getActionManager().removeActionByTag(103, node.get());
+    EXPECT_EQ(node->getActionByTag(103), nullptr);
+    EXPECT_NE(node->getActionByTag(106), nullptr);
+    stepFrames(13);
+    EXPECT_EQ(fired, (std::vector<int>{0, 1}));
+    EXPECT_EQ(node->getNumberOfRunningActions(), 4u);
+    stepFrames(30);
+    EXPECT_EQ(fired, (std::vector<int>{0, 1, 2, 4, 5, 6}));
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionsTest, ACallbackMayStopItsNodeAndStartItAgain)
+{
+    node->runAction(Sequence::create({DelayTime::create(0.1f), CallFunc::create([&] {
+                                          node->stopAllActions();
+                                          node->runAction(MoveBy::create(0.1f, {0, 10}));
+                                      })}));
+    node->runAction(MoveBy::create(1, {60, 0}));
+    stepFrames(6);
+    const float x = node->getPositionX();
+    EXPECT_EQ(node->getNumberOfRunningActions(), 1u);
+    stepFrames(6);
+    EXPECT_FLOAT_EQ(node->getPositionX(), x);
+    EXPECT_NEAR(node->getPositionY(), 10, 1e-4);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionsTest, EndedActionsGiveTheirMemoryBack)
+{
+    auto round = [&] {
+        for (int i = 0; i < 20; ++i) {
+            auto n = Node::create();
+            scene->addChild(n);
+            n->runAction(Sequence::create({FadeOut::create(0.1f), MoveBy::create(0.1f, {1, 1}), Hide::create(),
+                                           ScaleTo::create(0.1f, 2), Show::create(), CallFunc::create([] {})}));
+            n->runAction(RepeatForever::create(RotateBy::create(0.2f, 90)));
+            for (int k = 0; k < 6; ++k)
+                n->runAction(DelayTime::create(0.05f * static_cast<float>(k)));
+        }
+        stepFrames(30);
+        scene->removeAllChildren();
+        stepFrames(1);
+    };
+    round(); // the manager keeps room for as many nodes as ran at once
+    const size_t before = actionpool::blocksInUse();
+    round();
+    EXPECT_EQ(actionpool::blocksInUse(), before);
 }
