@@ -2,17 +2,23 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/render/GlyphAtlas.h"
+
+#include <optional>
 
 namespace engine {
 
 FontCache& FontCache::getInstance()
 {
+    // The atlas first, so that it outlives the faces kept here.
+    GlyphAtlas::getInstance();
     static FontCache instance;
     return instance;
 }
 
 FontCache::~FontCache()
 {
+    m_faces.clear();
     for (auto& [key, font] : m_fonts)
         TTF_CloseFont(font);
     if (TTF_WasInit())
@@ -59,8 +65,27 @@ TTF_Font* FontCache::open(const std::string& fontFile, int pointSize)
             log(LogLevel::Warn, "Label: cannot open font %s: %s", path.c_str(), TTF_GetError());
         return nullptr;
     }
+    // Labels lay out and draw through a face of their own from the same file.
+    std::optional<std::string> bytes = FileUtils::getInstance().getContents(path);
+    std::unique_ptr<GlyphFace> face =
+        bytes ? GlyphAtlas::getInstance().openFace(std::move(*bytes), pointSize, TTF_FontAscent(f), TTF_FontHeight(f),
+                                                   path)
+              : nullptr;
+    if (!face) {
+        TTF_CloseFont(f);
+        if (m_reported.insert(path).second)
+            log(LogLevel::Warn, "Label: cannot open font %s for drawing", path.c_str());
+        return nullptr;
+    }
+    m_faces.emplace(f, std::move(face));
     m_fonts.emplace(key, f);
     return f;
+}
+
+GlyphFace* FontCache::getFace(TTF_Font* font) const
+{
+    auto it = m_faces.find(font);
+    return it == m_faces.end() ? nullptr : it->second.get();
 }
 
 } // namespace engine

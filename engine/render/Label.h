@@ -1,21 +1,28 @@
 #pragma once
 
-#include "engine/render/Texture.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Node.h"
 
 #include <string>
+#include <vector>
 
 namespace engine {
 
 enum class TextHAlignment { LEFT, CENTER, RIGHT };
 enum class TextVAlignment { TOP, CENTER, BOTTOM };
 
-// TrueType text through SDL2_ttf. Sizes are design units. Lines break at "\n";
-// with a box (dimensions) the text also wraps between words at the box's width
-// (a word wider than the box stays whole and runs past it) and is clipped to
-// its height, and the content size is the box. The text is rendered once
-// per change of text, font, size, box or alignment; colour and opacity are
-// vertex colours and cost nothing. Anchored at its centre by default.
+class GlyphFace;
+class Texture;
+
+// TrueType text, laid out as SDL2_ttf lays it out. Sizes are design units.
+// Lines break at "\n"; with a box (dimensions) the text also wraps between
+// words at the box's width (a word wider than the box stays whole and runs
+// past it) and is clipped to its height, and the content size is the box.
+// The glyphs come from the shared glyph atlas, so every label draws as quads
+// of one texture and batches with its neighbours; a change of text, font,
+// size, box or alignment lays the quads out again and renders only glyphs
+// never seen before. Colour and opacity are vertex colours and cost nothing.
+// Anchored at its centre by default.
 class Label : public Node {
 public:
     // nullptr and a log line when the font cannot be opened.
@@ -57,23 +64,32 @@ public:
     // A rim of `width` design units around the glyphs, drawn under them so the
     // text reads on any ground; it changes neither size nor place. 0: none.
     void enableOutline(const Color4B& color, float width);
-    // The rendered text; nullptr while the text is empty.
-    Texture* getTexture() const { return m_texture.get(); }
+    // Where the text's picture lies in node space (what SDL_ttf would render
+    // for it, clipped to the box): empty while there is no text.
+    const Rect& getTextRect() const { return m_textRect; }
+    // Quads drawn for the text: one per glyph that shows ink.
+    size_t getGlyphQuadCount() const { return m_pages.size(); }
 
     void draw(Renderer& renderer, const AffineTransform& transform, float opacity, const Color3B& color) override;
 
 private:
     void render();
+    void addGlyphQuad(Texture* page, const Rect& uv, float x, float y, float w, float h, float texW, float texH);
+    void drawGlyphs(Renderer& renderer, const AffineTransform& transform, const Color4B& color);
     std::string m_text;
     std::string m_fontFile;
     float m_fontSize = 12;
-    void* m_font = nullptr; // TTF_Font owned by the font cache
+    void* m_font = nullptr;      // TTF_Font owned by the font cache
+    GlyphFace* m_face = nullptr; // its face in the glyph atlas
     Size m_dimensions;
     TextHAlignment m_hAlign = TextHAlignment::LEFT;
     TextVAlignment m_vAlign = TextVAlignment::TOP;
     Color4B m_textColor{255, 255, 255, 255};
-    RefPtr<Texture> m_texture;
-    Rect m_textRect; // where the texture lies in node space
+    // Four corners per glyph in node space, and each glyph's page.
+    std::vector<Vertex> m_quads;
+    std::vector<Texture*> m_pages;
+    uint32_t m_atlasGeneration = 0;
+    Rect m_textRect; // where the text's picture lies in node space
     Rect m_inkRect;  // the lines that hold text, in node space
     Color4B m_outlineColor{0, 0, 0, 255};
     float m_outlineWidth = 0;

@@ -52,6 +52,13 @@ void wrapParagraph(std::string_view text, size_t begin, size_t end, float maxWid
 std::vector<TextLine> breakLines(std::string_view text, float maxWidth, const MeasureText& measure)
 {
     std::vector<TextLine> lines;
+    breakLines(text, maxWidth, measure, lines);
+    return lines;
+}
+
+void breakLines(std::string_view text, float maxWidth, const MeasureText& measure, std::vector<TextLine>& lines)
+{
+    lines.clear();
     size_t begin = 0;
     while (true) {
         size_t newline = text.find('\n', begin);
@@ -65,7 +72,6 @@ std::vector<TextLine> breakLines(std::string_view text, float maxWidth, const Me
             break;
         begin = newline + 1;
     }
-    return lines;
 }
 
 } // namespace engine

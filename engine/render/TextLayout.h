@@ -23,5 +23,7 @@ using MeasureText = std::function<float(std::string_view)>;
 // between words: a word wider than maxWidth stays whole on a line of its own.
 // Spaces at a wrap are dropped; every other space stays where it is.
 std::vector<TextLine> breakLines(std::string_view text, float maxWidth, const MeasureText& measure);
+// The same into `lines` (emptied first), which keeps its room between calls.
+void breakLines(std::string_view text, float maxWidth, const MeasureText& measure, std::vector<TextLine>& lines);
 
 } // namespace engine

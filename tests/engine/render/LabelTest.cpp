@@ -62,7 +62,7 @@ TEST_F(LabelTest, BoxWrapsToItsWidthAndClipsToItsHeight)
     auto clipped = make(text, 16, Size(60, 40));
     ASSERT_TRUE(clipped);
     EXPECT_EQ(clipped->getContentSize(), Size(60, 40));
-    EXPECT_LE(clipped->getTexture()->getPixelsHigh(), 40);
+    EXPECT_LE(clipped->getTextRect().size.height, 40);
 }
 
 TEST_F(LabelTest, ABoxBreaksLinesOnlyBetweenWords)
@@ -76,7 +76,7 @@ TEST_F(LabelTest, ABoxBreaksLinesOnlyBetweenWords)
     ASSERT_TRUE(column);
     EXPECT_EQ(column->getLineCount(), 2);
     EXPECT_FLOAT_EQ(column->getContentSize().width, box);
-    EXPECT_GE(column->getTexture()->getPixelsWide(), word->getTexture()->getPixelsWide());
+    EXPECT_GE(column->getTextRect().size.width, word->getTextRect().size.width);
     EXPECT_NEAR(column->getTextBounds().size.width, word->getContentSize().width, 1);
     EXPECT_NEAR(column->getTextBounds().getMidX(), box / 2, 1) << "the whole word is centred on the box";
 }
@@ -144,26 +144,12 @@ TEST_F(LabelTest, AlignmentPlacesTheLinesInTheBox)
     EXPECT_NEAR((c0 + c1) / 2.0, 160, 3) << "centred text sits around the box's middle";
 }
 
-TEST_F(LabelTest, TextureIsRemadeOnlyWhenTheTextChanges)
-{
-    auto l = make("42");
-    ASSERT_TRUE(l);
-    Texture* t = l->getTexture();
-    l->setString("42");
-    l->setColor(Color3B::RED);
-    l->setOpacity(100);
-    EXPECT_EQ(l->getTexture(), t);
-    l->setString("43");
-    EXPECT_NE(l->getTexture(), nullptr);
-    EXPECT_EQ(l->getString(), "43");
-}
-
 TEST_F(LabelTest, EmptyTextHasNoSizeAndDrawsNothing)
 {
     auto l = make("");
     ASSERT_TRUE(l);
     EXPECT_EQ(l->getContentSize(), Size::ZERO);
-    EXPECT_EQ(l->getTexture(), nullptr);
+    EXPECT_EQ(l->getGlyphQuadCount(), 0u);
     l->setString("GO");
     EXPECT_GT(l->getContentSize().width, 0);
 }
