@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include "engine/base/Log.h"
+#include "engine/render/PrescaledAtlas.h"
 #include "engine/render/Texture.h"
 
 #include <SDL_image.h>
@@ -16,6 +17,7 @@ namespace engine {
 namespace {
 
 constexpr int kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
+constexpr float kSizeSlack = 1.f / 64;
 
 SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b)
 {
@@ -28,17 +30,20 @@ SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b)
 } // namespace
 
 namespace {
-// SDL's software renderer turns textured quads into scaled blits; plain
-// colours stay plain there (and cost it nothing extra).
-bool drawsSolidFromWhite(SDL_Renderer* renderer)
+bool isSoftware(SDL_Renderer* renderer)
 {
     SDL_RendererInfo info;
-    return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
+    return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
+// SDL's software renderer turns textured quads into scaled blits; plain
+// colours stay plain there (and cost it nothing extra).
+bool drawsSolidFromWhite(SDL_Renderer* renderer) { return renderer && !isSoftware(renderer); }
 } // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer) : m_renderer(renderer), m_solidFromWhite(drawsSolidFromWhite(renderer))
 {
+    if (isSoftware(renderer))
+        m_atlas = std::make_unique<PrescaledAtlas>(renderer);
     updateViewFromDirector();
 }
 
@@ -53,6 +58,7 @@ Renderer::Renderer(SDL_Renderer* renderer, float targetHeight)
 
 Renderer::~Renderer()
 {
+    m_atlas.reset();
     m_batchTexture = nullptr;
     if (!m_borrowed)
         Texture::releaseDeviceTextures(m_renderer);
@@ -74,6 +80,11 @@ void Renderer::updateViewFromDirector()
 void Renderer::beginFrame()
 {
     updateViewFromDirector();
+    if (m_atlas)
+        m_atlas->update();
+    int h = 0;
+    if (SDL_GetRendererOutputSize(m_renderer, &m_outputWidth, &h) != 0)
+        m_outputWidth = 0;
     m_stats = {};
     m_clips.clear();
     SDL_RenderSetClipRect(m_renderer, nullptr);
@@ -159,9 +170,11 @@ void Renderer::drawQuads(Texture* texture, const AffineTransform& transform, con
     m_stats.triangles += static_cast<int>(count * 2);
     if (!m_clips.empty() && (m_clips.back().w <= 0 || m_clips.back().h <= 0))
         return;
+    AffineTransform m = m_view * transform;
+    if (m_atlas && m_prescaling && texture && count == 1 && drawPrescaled(texture, m, quads, blend))
+        return;
     const SolidMap solid = solidMap(texture, blend, quads, count * 4);
     prepareBatch(texture, blend, count * 4);
-    AffineTransform m = m_view * transform;
     int base = static_cast<int>(m_vertices.size());
     for (size_t i = 0; i < count * 4; ++i) {
         const Vertex& v = quads[i];
@@ -206,12 +219,84 @@ void Renderer::drawTriangles(Texture* texture, const AffineTransform& transform,
     }
 }
 
-void Renderer::prepareBatch(Texture* texture, const BlendFunc& blend, size_t vertexCount)
+// A quad that SDL's software renderer would draw as one scaled blit (upright
+// in the target, one colour, not mirrored), wide enough to keep scaled: drawn
+// from the atlas when it holds it, at the whole pixels SDL would pick.
+bool Renderer::drawPrescaled(Texture* texture, const AffineTransform& m, const Vertex q[4], const BlendFunc& blend)
+{
+    if (m.b != 0 || m.c != 0)
+        return false;
+    const Color4B& c = q[0].color;
+    for (int i = 1; i < 4; ++i)
+        if (q[i].color.r != c.r || q[i].color.g != c.g || q[i].color.b != c.b || q[i].color.a != c.a)
+            return false;
+    Vec2 p[4];
+    for (int i = 0; i < 4; ++i)
+        p[i] = m.apply(q[i].position);
+    const float x0 = std::min({p[0].x, p[1].x, p[2].x, p[3].x}), x1 = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
+    const float y0 = std::min({p[0].y, p[1].y, p[2].y, p[3].y}), y1 = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
+    // Each corner on the rectangle, the texture running the same way as the target.
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    for (int i = 0; i < 4; ++i) {
+        const bool left = p[i].x == x0, top = p[i].y == y0;
+        if (left == (p[i].x == x1) || top == (p[i].y == y1))
+            return false;
+        (left ? u0 : u1) = q[i].texCoord.x;
+        (top ? v0 : v1) = q[i].texCoord.y;
+    }
+    for (int i = 0; i < 4; ++i)
+        if (q[i].texCoord.x != (p[i].x == x0 ? u0 : u1) || q[i].texCoord.y != (p[i].y == y0 ? v0 : v1))
+            return false;
+    if (!(u0 < u1 && v0 < v1))
+        return false;
+
+    // The source rectangle as SDL reads it from the texture coordinates.
+    const float tw = static_cast<float>(texture->getPixelsWide()), th = static_cast<float>(texture->getPixelsHigh());
+    PrescaledAtlas::Key key;
+    key.src.x = static_cast<int>(u0 * tw);
+    key.src.y = static_cast<int>(v0 * th);
+    key.src.w = static_cast<int>(u1 * tw - static_cast<float>(key.src.x));
+    key.src.h = static_cast<int>(v1 * th - static_cast<float>(key.src.y));
+    // Whole pixels as SDL truncates them, but a size a rounding error short
+    // of a whole one counts as that one (else a tile would be a pixel
+    // narrower in some frames).
+    key.w = static_cast<int>(x1 - x0 + kSizeSlack);
+    key.h = static_cast<int>(y1 - y0 + kSizeSlack);
+    if (key.src.w <= 0 || key.src.h <= 0 || key.h <= 0 || !PrescaledAtlas::wideEnough(key.w, m_outputWidth))
+        return false;
+    if (key.w == key.src.w && key.h == key.src.h)
+        return false; // SDL blits it unscaled already
+    key.texture = texture;
+    key.version = texture->getVersion();
+    key.r = c.r;
+    key.g = c.g;
+    key.b = c.b;
+    PrescaledAtlas::Place at;
+    if (!m_atlas->find(key, at))
+        return false;
+
+    prepareBatch(nullptr, blend, 4, at.texture);
+    // SDL truncates the corner to whole pixels; the size stays the one kept.
+    const float x = static_cast<float>(static_cast<int>(x0)), y = static_cast<float>(static_cast<int>(y0));
+    const float xr = x + static_cast<float>(key.w), yb = y + static_cast<float>(key.h);
+    const SDL_Color white{255, 255, 255, c.a};
+    const int base = static_cast<int>(m_vertices.size());
+    m_vertices.push_back(SDL_Vertex{{x, yb}, white, {at.u0, at.v1}});
+    m_vertices.push_back(SDL_Vertex{{xr, yb}, white, {at.u1, at.v1}});
+    m_vertices.push_back(SDL_Vertex{{x, y}, white, {at.u0, at.v0}});
+    m_vertices.push_back(SDL_Vertex{{xr, y}, white, {at.u1, at.v0}});
+    for (int k : kQuadIndices)
+        m_indices.push_back(base + k);
+    return true;
+}
+
+void Renderer::prepareBatch(Texture* texture, const BlendFunc& blend, size_t vertexCount, SDL_Texture* device)
 {
     SDL_BlendMode mode = blend.toSDL();
-    if (texture != m_batchTexture || mode != m_batchBlend)
+    if (texture != m_batchTexture || device != m_batchDevice || mode != m_batchBlend)
         flush();
     m_batchTexture = texture;
+    m_batchDevice = device;
     m_batchBlend = mode;
     m_vertices.reserve(m_vertices.size() + vertexCount);
 }
@@ -222,8 +307,10 @@ void Renderer::flush()
         m_vertices.clear();
         return;
     }
-    SDL_Texture* tex = nullptr;
-    if (m_batchTexture) {
+    SDL_Texture* tex = m_batchDevice;
+    if (tex) {
+        SDL_SetTextureBlendMode(tex, m_batchBlend);
+    } else if (m_batchTexture) {
         tex = m_batchTexture->getDeviceTexture(m_renderer);
         if (!tex) {
             m_vertices.clear();

@@ -6,11 +6,13 @@
 
 #include <SDL.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace engine {
 
+class PrescaledAtlas;
 class Texture;
 
 // A corner of what a node draws: position in the node's space (y up),
@@ -35,6 +37,9 @@ struct FrameStats {
 // geometry joins the batch before it when that batch's picture has a white
 // block (Texture::setWhiteRect; every generated sheet has one) and the
 // renderer is an accelerated one.
+//
+// With SDL's software renderer, wide pictures drawn scaled are scaled and
+// tinted once into an atlas and drawn from it unscaled (PrescaledAtlas).
 //
 // On a window or headless frame the mapping follows the director's view scale
 // and offset (letterboxing); render targets use a fixed mapping of their own.
@@ -88,6 +93,12 @@ public:
     // Design (y up) to target pixels (y down).
     const AffineTransform& getViewTransform() const { return m_view; }
     SDL_Renderer* getSDLRenderer() const { return m_renderer; }
+    // The software renderer's atlas of scaled pictures; nullptr on other
+    // renderers and on render targets.
+    const PrescaledAtlas* getPrescaledAtlas() const { return m_atlas.get(); }
+    // Off: wide pictures are scaled by SDL on every draw again (a reference
+    // for comparisons).
+    void setPrescaling(bool on) { m_prescaling = on; }
 
     // --- screenshots --------------------------------------------------------------------
     // The current target's pixels as a new 32-bit surface (free it with
@@ -112,7 +123,9 @@ private:
     };
     SolidMap solidMap(Texture*& texture, const BlendFunc& blend, const Vertex* vertices, size_t count) const;
     void updateViewFromDirector();
-    void prepareBatch(Texture* texture, const BlendFunc& blend, size_t vertexCount);
+    bool drawPrescaled(Texture* texture, const AffineTransform& m, const Vertex quad[4], const BlendFunc& blend);
+    // `device` stands in for the texture's own (the atlas).
+    void prepareBatch(Texture* texture, const BlendFunc& blend, size_t vertexCount, SDL_Texture* device = nullptr);
     void applyClip();
 
     SDL_Renderer* m_renderer;
@@ -125,8 +138,13 @@ private:
     bool m_borrowed = false;
     uint64_t m_framesEnded = 0;
 
+    std::unique_ptr<PrescaledAtlas> m_atlas;
+    bool m_prescaling = true;
+    int m_outputWidth = 0;
+
     // The batch being collected.
     Texture* m_batchTexture = nullptr;
+    SDL_Texture* m_batchDevice = nullptr;
     SDL_BlendMode m_batchBlend = SDL_BLENDMODE_BLEND;
     std::vector<SDL_Vertex> m_vertices;
     std::vector<int> m_indices;

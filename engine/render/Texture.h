@@ -90,6 +90,8 @@ public:
     // The pixels changed (all of them, or one region in pixels).
     void markDirty();
     void markDirty(const SDL_Rect& region);
+    // Goes up with every change of the pixels.
+    uint32_t getVersion() const { return m_version; }
 
     // The device texture for a renderer, made or refreshed on demand;
     // nullptr when the renderer cannot make one.

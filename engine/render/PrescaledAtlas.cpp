@@ -1,0 +1,159 @@
+#include "engine/render/PrescaledAtlas.h"
+
+#include "engine/base/Log.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+// Keys that did not fit are remembered up to this many; wanted keys per rebuild too.
+constexpr size_t kMaxRefused = 64;
+constexpr size_t kMaxWanted = 16;
+} // namespace
+
+bool PrescaledAtlas::Key::operator==(const Key& o) const
+{
+    return texture == o.texture && version == o.version && src.x == o.src.x && src.y == o.src.y && src.w == o.src.w &&
+           src.h == o.src.h && w == o.w && h == o.h && r == o.r && g == o.g && b == o.b;
+}
+
+PrescaledAtlas::PrescaledAtlas(SDL_Renderer* renderer) : m_renderer(renderer) {}
+
+PrescaledAtlas::~PrescaledAtlas() { release(); }
+
+size_t PrescaledAtlas::byteSize() const
+{
+    return m_atlas ? static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4 : 0;
+}
+
+void PrescaledAtlas::release()
+{
+    if (m_atlas)
+        SDL_DestroyTexture(m_atlas);
+    m_atlas = nullptr;
+    m_width = m_height = 0;
+    m_entries.clear();
+    m_refused.clear();
+}
+
+bool PrescaledAtlas::find(const Key& key, Place& out)
+{
+    for (Entry& e : m_entries) {
+        if (!(e.key == key))
+            continue;
+        e.lastUsed = m_frame;
+        // A quarter pixel in, so that SDL's truncation lands on the very pixel.
+        const float w = static_cast<float>(m_width), h = static_cast<float>(m_height);
+        out.texture = m_atlas;
+        out.u0 = (static_cast<float>(e.place.x) + 0.25f) / w;
+        out.v0 = (static_cast<float>(e.place.y) + 0.25f) / h;
+        out.u1 = (static_cast<float>(e.place.x + e.place.w) + 0.25f) / w;
+        out.v1 = (static_cast<float>(e.place.y + e.place.h) + 0.25f) / h;
+        return true;
+    }
+    if (std::find(m_refused.begin(), m_refused.end(), key) != m_refused.end())
+        return false;
+    for (Entry& e : m_wanted)
+        if (e.key == key)
+            return false;
+    if (m_wanted.size() < kMaxWanted)
+        m_wanted.push_back(Entry{key, RefPtr<Texture>(key.texture), {}, m_frame});
+    return false;
+}
+
+void PrescaledAtlas::update()
+{
+    ++m_frame;
+    const bool stale = std::any_of(m_entries.begin(), m_entries.end(),
+                                   [this](const Entry& e) { return m_frame - e.lastUsed > kForgetAfter; });
+    const bool wanted = !m_wanted.empty() && (!m_atlas || m_frame - m_builtAt >= kRebuildGap);
+    if (stale || wanted)
+        rebuild();
+}
+
+void PrescaledAtlas::rebuild()
+{
+    std::vector<Entry> keep;
+    // A copy of pixels that have changed since can never be drawn again.
+    for (Entry& e : m_entries)
+        if (m_frame - e.lastUsed <= kForgetAfter && e.key.version == e.key.texture->getVersion())
+            keep.push_back(std::move(e));
+    for (Entry& e : m_wanted)
+        keep.push_back(std::move(e));
+    m_wanted.clear();
+    std::vector<Key> refused = std::move(m_refused);
+    release();
+    m_builtAt = m_frame;
+    if (keep.empty())
+        return;
+
+    // One column, tallest first; what would take it past its limits stays out.
+    std::stable_sort(keep.begin(), keep.end(), [](const Entry& a, const Entry& b) { return a.key.h > b.key.h; });
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(m_renderer, &info);
+    const int maxSide = info.max_texture_height > 0 ? info.max_texture_height : 16384;
+    int width = 0, height = 0;
+    std::vector<Entry> placed;
+    for (Entry& e : keep) {
+        const int w = std::max(width, e.key.w);
+        const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(height + e.key.h) * 4;
+        if (e.key.w >= maxSide || height + e.key.h >= maxSide || bytes > kMaxBytes) {
+            if (refused.size() < kMaxRefused)
+                refused.push_back(e.key);
+            continue;
+        }
+        e.place = SDL_Rect{0, height, e.key.w, e.key.h};
+        width = w;
+        height += e.key.h;
+        placed.push_back(std::move(e));
+    }
+    m_refused = std::move(refused);
+    if (placed.empty())
+        return;
+
+    // A clear pixel more each way: texture coordinates stay within 0..1 with the quarter pixel added.
+    ++width;
+    ++height;
+    m_atlas = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!m_atlas) {
+        log(LogLevel::Warn, "Renderer: no %dx%d atlas for scaled pictures: %s", width, height, SDL_GetError());
+        for (const Entry& e : placed)
+            if (m_refused.size() < kMaxRefused)
+                m_refused.push_back(e.key);
+        return;
+    }
+    m_width = width;
+    m_height = height;
+    ++m_rebuilds;
+
+    SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
+    SDL_SetRenderTarget(m_renderer, m_atlas);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
+    SDL_RenderClear(m_renderer);
+    for (Entry& e : placed) {
+        SDL_Texture* src = e.key.texture->getDeviceTexture(m_renderer);
+        if (!src)
+            continue;
+        // The same scaling SDL does when it draws the quad itself, with the
+        // tint multiplied in and the blending left for the draw.
+        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+        Uint8 r = 255, g = 255, b = 255, a = 255;
+        SDL_GetTextureBlendMode(src, &blend);
+        SDL_GetTextureColorMod(src, &r, &g, &b);
+        SDL_GetTextureAlphaMod(src, &a);
+        SDL_SetTextureBlendMode(src, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(src, e.key.r, e.key.g, e.key.b);
+        SDL_SetTextureAlphaMod(src, 255);
+        SDL_RenderCopy(m_renderer, src, &e.key.src, &e.place);
+        SDL_SetTextureBlendMode(src, blend);
+        SDL_SetTextureColorMod(src, r, g, b);
+        SDL_SetTextureAlphaMod(src, a);
+        m_entries.push_back(std::move(e));
+    }
+    SDL_SetRenderTarget(m_renderer, previous);
+    SDL_SetTextureBlendMode(m_atlas, SDL_BLENDMODE_BLEND);
+}
+
+} // namespace engine
