@@ -79,8 +79,11 @@ void PrescaledAtlas::rebuild()
     for (Entry& e : m_entries)
         if (m_frame - e.lastUsed <= kForgetAfter && e.key.version == e.key.texture->getVersion())
             keep.push_back(std::move(e));
+    // A picture whose pixels changed since it was asked for would be copied
+    // in vain, again and again if it changes every frame.
     for (Entry& e : m_wanted)
-        keep.push_back(std::move(e));
+        if (e.key.version == e.key.texture->getVersion())
+            keep.push_back(std::move(e));
     m_wanted.clear();
     std::vector<Key> refused = std::move(m_refused);
     release();

@@ -15,7 +15,8 @@ namespace engine {
 // surface first; a tint costs a slower blitter on top. Wide pictures drawn at
 // the same size frame after frame (the street's backdrops) are scaled and
 // tinted once into this atlas instead, and drawn from it pixel for pixel,
-// which SDL clips to the target exactly and blends with its fast blitter.
+// which SDL clips to the target exactly and blends with its fast blitter;
+// being one texture, they are one batch.
 //
 // A picture asked for in a frame that the atlas lacks is drawn as usual in
 // that frame; the atlas is rebuilt between frames to hold what the last

@@ -219,9 +219,10 @@ void Renderer::drawTriangles(Texture* texture, const AffineTransform& transform,
     }
 }
 
-// A quad that SDL's software renderer would draw as one scaled blit (upright
-// in the target, one colour, not mirrored), wide enough to keep scaled: drawn
-// from the atlas when it holds it, at the whole pixels SDL would pick.
+// A quad that SDL's software renderer would draw as one blit (upright in the
+// target, one colour, not mirrored), wide enough to keep: drawn from the atlas
+// when it holds it, at the whole pixels SDL would pick. Unscaled ones are
+// held too, so that they do not split the batch of the backdrops around them.
 bool Renderer::drawPrescaled(Texture* texture, const AffineTransform& m, const Vertex q[4], const BlendFunc& blend)
 {
     if (m.b != 0 || m.c != 0)
@@ -264,8 +265,6 @@ bool Renderer::drawPrescaled(Texture* texture, const AffineTransform& m, const V
     key.h = static_cast<int>(y1 - y0 + kSizeSlack);
     if (key.src.w <= 0 || key.src.h <= 0 || key.h <= 0 || !PrescaledAtlas::wideEnough(key.w, m_outputWidth))
         return false;
-    if (key.w == key.src.w && key.h == key.src.h)
-        return false; // SDL blits it unscaled already
     key.texture = texture;
     key.version = texture->getVersion();
     key.r = c.r;

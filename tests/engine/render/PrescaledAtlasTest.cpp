@@ -49,12 +49,16 @@ protected:
             const uint32_t r = (x * 29 + y * 3) & 0xFF, g = (x * x + y * 17) & 0xFF, b = (x ^ (y * 5)) & 0xFF;
             return a << 24 | r << 16 | g << 8 | b;
         });
-        writeSolidPNG("grey.png", kW, kH, 0xFF808080);
+        // Something behind, so that blending shows too: strips too narrow to
+        // be held themselves.
+        writeSolidPNG("grey.png", kStrip, kH, 0xFF808080);
         scene = Scene::create();
-        // Something behind (unscaled, so not held itself), so that blending shows too.
-        auto back = Sprite::create("grey.png");
-        back->setAnchorPoint({0, 0});
-        scene->addChild(back, -1);
+        for (int x = 0; x < kW; x += kStrip) {
+            auto strip = Sprite::create("grey.png");
+            strip->setAnchorPoint({0, 0});
+            strip->setPositionX(static_cast<float>(x));
+            scene->addChild(strip, -1);
+        }
     }
 
     // The picture at 0.8 (160 x 40 pixels), its bottom-left corner at `at`.
@@ -97,7 +101,7 @@ protected:
         return n;
     }
 
-    static constexpr int kPictureW = 200, kPictureH = 50;
+    static constexpr int kPictureW = 200, kPictureH = 50, kStrip = 64;
     RefPtr<Scene> scene;
 };
 
@@ -166,18 +170,19 @@ TEST_F(PrescaledAtlasTest, TilesAcrossBothEdgesDrawWithoutSDLAllocatingOnceHeld)
 TEST_F(PrescaledAtlasTest, LayersOfOnePictureInDifferentTintsAreOneDrawCall)
 {
     addWide({-40, 20});
+    addWide({-40, 50})->setScale(1); // unscaled, as the sky's colour between the backdrops
     addWide({-40, 80}, Color3B::BLACK);
     addWide({120, 80}, Color3B::BLACK);
     addWide({-40, 140}, Color3B(52, 52, 52));
     for (int i = 0; i < 2; ++i)
         drawFrame(*scene);
-    EXPECT_EQ(renderer->getPrescaledAtlas()->size(), 3u);
-    // The grey background, then every layer from the atlas.
+    EXPECT_EQ(renderer->getPrescaledAtlas()->size(), 4u);
+    // The grey strips, then every layer from the atlas.
     EXPECT_EQ(renderer->getLastFrameStats().drawCalls, 2);
-    EXPECT_EQ(renderer->getLastFrameStats().quads, 5);
+    EXPECT_EQ(renderer->getLastFrameStats().quads, kW / kStrip + 5);
 }
 
-TEST_F(PrescaledAtlasTest, OnlyWideScaledPicturesAreHeld)
+TEST_F(PrescaledAtlasTest, OnlyWidePicturesAreHeld)
 {
     struct Case {
         float scale;
@@ -186,7 +191,7 @@ TEST_F(PrescaledAtlasTest, OnlyWideScaledPicturesAreHeld)
     };
     const Case cases[] = {
         {0.8f, 1, "160 pixels of a 320 frame"},
-        {1.0f, 0, "unscaled: SDL blits it as it is"},
+        {1.0f, 1, "unscaled: held too, for the batch"},
         {0.38f, 0, "76 pixels: narrower than a quarter of the frame"},
         {0.4f, 1, "80 pixels: a quarter"},
     };
@@ -235,6 +240,16 @@ TEST_F(PrescaledAtlasTest, AtlasFollowsChangedPixelsAndLetsGoOfWhatIsNoLongerDra
     EXPECT_EQ(renderer->getPrescaledAtlas()->size(), 1u);
     EXPECT_EQ(blue(pixel(50, kH - 110)), 255);
     EXPECT_EQ(red(pixel(50, kH - 110)), 0);
+
+    // Pixels that change every frame are never copied: each copy would be stale at once.
+    for (uint64_t i = 0; i < 2 * PrescaledAtlas::kRebuildGap + 2; ++i) {
+        const Uint8 shade = static_cast<Uint8>(i);
+        SDL_FillRect(t->getSurface(), nullptr, SDL_MapRGBA(t->getSurface()->format, shade, 0, 255, 255));
+        t->markDirty();
+        drawFrame(*scene);
+        ASSERT_EQ(red(pixel(50, kH - 110)), shade) << "frame " << i;
+    }
+    EXPECT_EQ(renderer->getPrescaledAtlas()->size(), 0u);
 
     // Gone from the scene: the copy and the picture it keeps are let go.
     s->removeFromParent();
