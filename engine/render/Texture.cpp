@@ -16,6 +16,9 @@ namespace {
 // The CPU copy's layout: what the software renderer draws fastest, and what
 // every renderer takes for 32-bit textures.
 constexpr Uint32 kSurfaceFormat = SDL_PIXELFORMAT_ARGB8888;
+constexpr Uint32 k4444Format = SDL_PIXELFORMAT_ARGB4444;
+// Pixels converted at once when an upload changes their format.
+constexpr size_t kBandBytes = 256 * 1024;
 // At most this many changed regions are remembered for partial uploads.
 constexpr size_t kMaxDirtyRegions = 32;
 
@@ -38,6 +41,36 @@ void quantise4444(SDL_Surface* s)
             row[x] = static_cast<uint8_t>(((row[x] + 8) / 17) * 17);
     }
     SDL_UnlockSurface(s);
+}
+
+bool isRgba32(const SDL_Surface* s)
+{
+    const Uint32 f = s->format->format;
+    return f == SDL_PIXELFORMAT_ARGB8888 || f == SDL_PIXELFORMAT_ABGR8888 || f == SDL_PIXELFORMAT_RGBA8888 ||
+           f == SDL_PIXELFORMAT_BGRA8888;
+}
+
+// Converts an owned surface, freeing it; nullptr when SDL cannot.
+SDL_Surface* convertOwned(SDL_Surface* s, Uint32 format)
+{
+    SDL_Surface* out = SDL_ConvertSurfaceFormat(s, format, 0);
+    SDL_FreeSurface(s);
+    return out;
+}
+
+// What a texture keeps of an owned surface: 32 bits a pixel for RGBA8888 (in
+// the byte order it came in, when it has 8-bit channels: upload converts it a
+// band at a time), 16 for RGBA4444, which loses nothing once the channels are
+// rounded to 4 bits. nullptr when SDL cannot convert it.
+SDL_Surface* keptForm(SDL_Surface* s, PixelFormat format)
+{
+    const Uint32 f = s->format->format;
+    if (format == PixelFormat::RGBA8888)
+        return f == kSurfaceFormat || f == SDL_PIXELFORMAT_ABGR8888 ? s : convertOwned(s, kSurfaceFormat);
+    if (!isRgba32(s) && !(s = convertOwned(s, kSurfaceFormat)))
+        return nullptr;
+    quantise4444(s);
+    return convertOwned(s, k4444Format);
 }
 
 float resolveScale(float contentScale)
@@ -82,18 +115,10 @@ SDL_Surface* Texture::decodeFile(const std::string& path, PixelFormat format)
         SDL_FreeSurface(loaded);
         return nullptr;
     }
-    SDL_Surface* argb = loaded;
-    if (loaded->format->format != kSurfaceFormat) {
-        argb = SDL_ConvertSurfaceFormat(loaded, kSurfaceFormat, 0);
-        SDL_FreeSurface(loaded);
-        if (!argb) {
-            log(LogLevel::Warn, "Texture: cannot convert %s: %s", path.c_str(), SDL_GetError());
-            return nullptr;
-        }
-    }
-    if (format == PixelFormat::RGBA4444)
-        quantise4444(argb);
-    return argb;
+    SDL_Surface* kept = keptForm(loaded, format);
+    if (!kept)
+        log(LogLevel::Warn, "Texture: cannot convert %s: %s", path.c_str(), SDL_GetError());
+    return kept;
 }
 
 RefPtr<Texture> Texture::createFromDecoded(SDL_Surface* decoded, const std::string& path, PixelFormat format,
@@ -119,13 +144,12 @@ RefPtr<Texture> Texture::createFromSurface(SDL_Surface* surface, PixelFormat for
         return nullptr;
     }
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, kSurfaceFormat, 0);
-    if (!argb) {
+    SDL_Surface* kept = argb ? keptForm(argb, format) : nullptr;
+    if (!kept) {
         log(LogLevel::Warn, "Texture: cannot convert picture: %s", SDL_GetError());
         return nullptr;
     }
-    if (format == PixelFormat::RGBA4444)
-        quantise4444(argb);
-    return RefPtr<Texture>::adopt(new Texture(argb, format, resolveScale(contentScale)));
+    return RefPtr<Texture>::adopt(new Texture(kept, format, resolveScale(contentScale)));
 }
 
 RefPtr<Texture> Texture::createBlank(int w, int h, float contentScale)
@@ -211,15 +235,22 @@ bool Texture::supportsNative4444(SDL_Renderer* renderer)
 void Texture::upload(Device& d, bool full)
 {
     auto copy = [&](const SDL_Rect& r) {
-        const uint8_t* src = static_cast<const uint8_t*>(m_surface->pixels) + r.y * m_surface->pitch + r.x * 4;
-        if (!d.native4444) {
+        const Uint32 have = m_surface->format->format, want = d.native4444 ? k4444Format : kSurfaceFormat;
+        const int haveBpp = m_surface->format->BytesPerPixel;
+        const uint8_t* src = static_cast<const uint8_t*>(m_surface->pixels) + r.y * m_surface->pitch + r.x * haveBpp;
+        if (have == want) {
             SDL_UpdateTexture(d.texture, &r, src, m_surface->pitch);
             return;
         }
-        std::vector<uint16_t> px(static_cast<size_t>(r.w) * r.h);
-        SDL_ConvertPixels(r.w, r.h, kSurfaceFormat, src, m_surface->pitch, SDL_PIXELFORMAT_ARGB4444, px.data(),
-                          r.w * 2);
-        SDL_UpdateTexture(d.texture, &r, px.data(), r.w * 2);
+        const int pitch = r.w * SDL_BYTESPERPIXEL(want);
+        const int rows = std::max(1, static_cast<int>(kBandBytes / static_cast<size_t>(pitch)));
+        std::vector<uint8_t> band(static_cast<size_t>(std::min(rows, r.h)) * pitch);
+        for (int y = 0; y < r.h; y += rows) {
+            const int n = std::min(rows, r.h - y);
+            SDL_ConvertPixels(r.w, n, have, src + y * m_surface->pitch, m_surface->pitch, want, band.data(), pitch);
+            const SDL_Rect part{r.x, r.y + y, r.w, n};
+            SDL_UpdateTexture(d.texture, &part, band.data(), pitch);
+        }
     };
     if (!m_surface) { // a dropped copy: every device holds the current pixels already
         d.version = m_version;

@@ -25,7 +25,8 @@ struct TextureMemory {
 };
 
 // A picture: per SDL renderer that drew it, a device texture made on first use,
-// and a CPU copy of its pixels (32-bit ARGB) for the renderers still to come.
+// and a CPU copy of its pixels for the renderers still to come (16 bits a pixel
+// for RGBA4444, 32 for RGBA8888).
 // A picture loaded from a file drops its copy once a renderer holds it and
 // decodes the file again for a renderer that has none (a new window, a
 // software render target); one made in memory keeps its copy, since nothing
@@ -37,8 +38,7 @@ public:
     // divided by `contentScale` (the director's content scale factor when 0).
     static RefPtr<Texture> createFromFile(const std::string& path, PixelFormat format, float contentScale = 0);
     // The decoding half of createFromFile: the pixels of a picture file as a
-    // texture keeps them (32-bit ARGB, quantised for RGBA4444); nullptr and a
-    // log line on failure.
+    // texture keeps them; nullptr and a log line on failure.
     static SDL_Surface* decodeFile(const std::string& path, PixelFormat format);
     // A texture of what decodeFile gave (the surface is adopted); `path` is
     // the file to decode again when a renderer needs the pixels.
@@ -84,8 +84,9 @@ public:
     // Smooth (linear) or blocky (nearest) scaling; smooth by default.
     void setAntiAlias(bool on);
 
-    // The CPU copy, 32-bit ARGB; nullptr once a picture from a file is held
-    // by a renderer. Call markDirty() after writing into it.
+    // The CPU copy: ARGB4444 for RGBA4444 pictures; for RGBA8888 ones ARGB8888
+    // (ABGR8888 when decoded so from a file). nullptr once a picture from a
+    // file is held by a renderer. Call markDirty() after writing into it.
     SDL_Surface* getSurface() const { return m_surface; }
     // The pixels changed (all of them, or one region in pixels).
     void markDirty();

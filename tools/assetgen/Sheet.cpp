@@ -11,29 +11,32 @@ struct Rect {
     int x, y, w, h;
 };
 
+// Widths tried apart: finer steps find little more and cost build time.
+constexpr int kWidthStep = 8;
+
 bool contains(const Rect& a, const Rect& b)
 {
     return b.x >= a.x && b.y >= a.y && b.x + b.w <= a.x + a.w && b.y + b.h <= a.y + a.h;
 }
 
-// MaxRects with the best-short-side-fit rule.
+// MaxRects, each rectangle put where its bottom edge stays highest up (then
+// leftmost), so that a tall bin fills from the top and its used height is
+// what a sheet of that width needs.
 class MaxRects {
 public:
     MaxRects(int w, int h) { m_free.push_back({0, 0, w, h}); }
 
     bool insert(int w, int h, Rect& out)
     {
-        int bestShort = 1 << 30, bestLong = 1 << 30;
+        int bestBottom = 1 << 30, bestX = 1 << 30;
         bool found = false;
         for (const Rect& f : m_free) {
             if (f.w < w || f.h < h)
                 continue;
-            const int dw = f.w - w, dh = f.h - h;
-            const int s = std::min(dw, dh), l = std::max(dw, dh);
-            if (s < bestShort || (s == bestShort && l < bestLong)) {
+            if (f.y + h < bestBottom || (f.y + h == bestBottom && f.x < bestX)) {
                 out = {f.x, f.y, w, h};
-                bestShort = s;
-                bestLong = l;
+                bestBottom = f.y + h;
+                bestX = f.x;
                 found = true;
             }
         }
@@ -80,16 +83,21 @@ private:
     std::vector<Rect> m_free;
 };
 
-bool tryPack(const std::vector<const Image*>& pics, const std::vector<size_t>& order, int W, int H,
-             std::vector<Rect>& places)
+// Packs into a bin `W` wide and as tall as a sheet may be; false when
+// something does not fit. `used` is the box the places need.
+bool tryPack(const std::vector<const Image*>& pics, const std::vector<size_t>& order, int W, std::vector<Rect>& places,
+             Rect& used)
 {
-    MaxRects bin(W, H);
+    MaxRects bin(W, kMaxSheetSide);
     places.assign(pics.size(), {0, 0, 0, 0});
+    used = {0, 0, 0, 0};
     for (size_t i : order) {
         Rect r{};
         if (!bin.insert(pics[i]->width + 2, pics[i]->height + 2, r))
             return false;
         places[i] = r;
+        used.w = std::max(used.w, r.x + r.w);
+        used.h = std::max(used.h, r.y + r.h);
     }
     return true;
 }
@@ -145,28 +153,44 @@ bool packSheet(const std::vector<NamedImage>& pictures, PackedSheet& sheet, std:
             return ka > kb;
         return A.width * A.height > B.width * B.height;
     });
-    std::vector<std::pair<int, int>> sizes;
-    for (int w = 64; w <= kMaxSheetSide; w *= 2)
-        for (int h = 64; h <= kMaxSheetSide; h *= 2)
-            if (h <= w)
-                sizes.push_back({w, h});
-    std::stable_sort(sizes.begin(), sizes.end(), [](auto a, auto b) {
-        return static_cast<long>(a.first) * a.second < static_cast<long>(b.first) * b.second;
-    });
-    std::vector<Rect> places;
-    for (const auto& [W, H] : sizes) {
-        if (!tryPack(pics, order, W, H, places))
+    // Every width from the widest picture's to the largest sheet's, in steps:
+    // the sheet is the smallest box any of them needs (then the squarer one).
+    int widest = 0;
+    for (const Image* p : pics)
+        widest = std::max(widest, p->width + 2);
+    std::vector<Rect> places, best;
+    Rect bestBox{0, 0, 0, 0};
+    auto better = [](const Rect& a, const Rect& b) {
+        const long areaA = static_cast<long>(a.w) * a.h, areaB = static_cast<long>(b.w) * b.h;
+        if (areaA != areaB)
+            return areaA < areaB;
+        return std::max(a.w, a.h) < std::max(b.w, b.h);
+    };
+    std::vector<int> widths;
+    for (int W = widest; W < kMaxSheetSide; W += kWidthStep)
+        widths.push_back(W);
+    if (widest <= kMaxSheetSide)
+        widths.push_back(kMaxSheetSide);
+    for (int W : widths) {
+        Rect box{};
+        if (!tryPack(pics, order, W, places, box))
             continue;
-        sheet.texture = Image(W, H);
+        if (best.empty() || better(box, bestBox)) {
+            best = places;
+            bestBox = box;
+        }
+    }
+    if (!best.empty()) {
+        sheet.texture = Image(bestBox.w, bestBox.h);
         sheet.frames.clear();
         for (size_t i = 0; i < pics.size(); ++i) {
-            const Rect& r = places[i];
+            const Rect& r = best[i];
             blitWithRing(sheet.texture, *pics[i], r.x + 1, r.y + 1);
             if (i < pictures.size())
                 sheet.frames.push_back({pictures[i].name, r.x + 1, r.y + 1, pics[i]->width, pics[i]->height});
         }
-        sheet.whiteX = places.back().x + 1;
-        sheet.whiteY = places.back().y + 1;
+        sheet.whiteX = best.back().x + 1;
+        sheet.whiteY = best.back().y + 1;
         return true;
     }
     if (error)

@@ -1,5 +1,5 @@
 #pragma once
-// Packing pictures into a power-of-two sheet and writing its property list.
+// Packing pictures into a sheet and writing its property list.
 #include <string>
 #include <vector>
 
@@ -30,9 +30,10 @@ constexpr int kWhiteSide = 4;
 constexpr int kMaxSheetSide = 4096;
 
 // Packs the pictures (each with a one-pixel ring copied from its edge, so that
-// filtering never reaches a neighbour) into the smallest power-of-two texture
-// that holds them, with a white block beside them. Returns false when they do
-// not fit into 4096 x 4096.
+// filtering never reaches a neighbour) and a white block into the smallest
+// texture that holds them, of any size (renderers take sizes that are not
+// powers of two). The same pictures give the same sheet. Returns false when
+// they do not fit into 4096 x 4096.
 bool packSheet(const std::vector<NamedImage>& pictures, PackedSheet& sheet, std::string* error);
 
 // The sheet's property list in the engine's format (cocos2d format 3, no rotation, no trimming).

@@ -1,4 +1,5 @@
 #include "RenderFixture.h"
+#include "tests/support/TexturePixels.h"
 
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrameCache.h"
@@ -48,8 +49,10 @@ TEST_F(TextureTest, DefaultFormatAppliesToTexturesMadeAfterwards)
     EXPECT_EQ(b->getPixelFormat(), PixelFormat::RGBA4444);
     EXPECT_EQ(a->getByteSize(), 4u * 4 * 4);
     EXPECT_EQ(b->getByteSize(), 4u * 4 * 2);
-    EXPECT_EQ(static_cast<uint32_t*>(a->getSurface()->pixels)[0], 0xFF373737u);
-    EXPECT_EQ(static_cast<uint32_t*>(b->getSurface()->pixels)[0], 0xFF333333u);
+    EXPECT_EQ(pixelOf(a, 0, 0), Color4B(0x37, 0x37, 0x37, 0xFF));
+    EXPECT_EQ(pixelOf(b, 0, 0), Color4B(0x33, 0x33, 0x33, 0xFF));
+    // 4 bits a channel lose nothing more at 16 bits a pixel.
+    EXPECT_EQ(b->getCpuByteSize(), 4u * 4 * 2);
 
     // The picture looks the same drawn, native 16-bit or not.
     auto scene = Scene::create();
@@ -58,6 +61,32 @@ TEST_F(TextureTest, DefaultFormatAppliesToTexturesMadeAfterwards)
     scene->addChild(s);
     drawFrame(*scene);
     EXPECT_EQ(pixel(50, kH - 50) & 0xFFFFFF, 0x333333u);
+}
+
+TEST_F(TextureTest, EveryRowAndChannelReachesTheRendererAtEitherDepth)
+{
+    // Taller than one band of a converting upload; every channel a multiple
+    // of 17, so 4 bits a channel keep it exactly.
+    auto colour = [](int x, int y) {
+        return 0xFF000000u | (y % 16 * 17u) << 16 | (x % 16 * 17u) << 8 | (y / 16 % 16 * 17u);
+    };
+    for (PixelFormat format : {PixelFormat::RGBA8888, PixelFormat::RGBA4444}) {
+        SCOPED_TRACE(pixelFormatName(format));
+        const std::string name = writePNG(std::string("tall-") + pixelFormatName(format) + ".png", 512, 300, colour);
+        Texture::setDefaultPixelFormat(format);
+        auto s = Sprite::create(name);
+        ASSERT_TRUE(s);
+        s->setAnchorPoint({0, 0});
+        auto scene = Scene::create();
+        scene->addChild(s);
+        drawFrame(*scene);
+        // The screen shows the picture's rows 60 to 299.
+        int wrong = 0;
+        for (int y = 0; y < kH; y += 3)
+            for (int x = 0; x < kW; x += 5)
+                wrong += (pixel(x, y) & 0xFFFFFF) != (colour(x, 60 + y) & 0xFFFFFF);
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_F(TextureTest, CacheLoadsOncePerPictureAndForgetsOnRequest)

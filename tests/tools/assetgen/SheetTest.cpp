@@ -12,6 +12,7 @@
 #include "tests/tools/assetgen/BuiltAssets.h"
 #include "tools/assetgen/AssetNames.h"
 #include "tools/assetgen/Geometry.h"
+#include "tools/assetgen/Sheet.h"
 
 using namespace assetgen;
 using namespace assettest;
@@ -20,9 +21,131 @@ namespace {
 
 std::string sheetPath(const SizeClass& c, const std::string& file) { return assetsDir() + "/" + c.folder + "/" + file; }
 
-bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+struct Box {
+    int x, y, w, h;
+};
+bool apart(const Box& a, const Box& b)
+{
+    return a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+}
+
+// A picture whose every pixel tells where it is, so a misplaced copy shows.
+Image pattern(int w, int h, int seed)
+{
+    Image img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = img.at(x, y);
+            p[0] = static_cast<std::uint8_t>(x * 7 + seed);
+            p[1] = static_cast<std::uint8_t>(y * 13 + seed * 3);
+            p[2] = static_cast<std::uint8_t>(seed * 29);
+            p[3] = 255;
+        }
+    return img;
+}
 
 } // namespace
+
+// Each case: the picture sizes, and the sheet they should give when that is
+// plain (0 x 0: only "no larger than they need").
+struct PackCase {
+    const char* what;
+    std::vector<std::pair<int, int>> sizes;
+    int wantW, wantH;
+};
+
+void PrintTo(const PackCase& c, std::ostream* os) { *os << c.what; }
+
+class SheetPacker : public ::testing::TestWithParam<PackCase> {};
+
+TEST_P(SheetPacker, EveryPictureLiesApartInsideASheetNoLargerThanItNeeds)
+{
+    const PackCase& c = GetParam();
+    std::vector<NamedImage> pictures;
+    for (size_t i = 0; i < c.sizes.size(); ++i)
+        pictures.push_back({"p" + std::to_string(i), pattern(c.sizes[i].first, c.sizes[i].second, int(i))});
+    PackedSheet sheet;
+    std::string error;
+    ASSERT_TRUE(packSheet(pictures, sheet, &error)) << error;
+    const Image& t = sheet.texture;
+    if (c.wantW > 0) {
+        EXPECT_EQ(t.width, c.wantW);
+        EXPECT_EQ(t.height, c.wantH);
+    }
+    ASSERT_EQ(sheet.frames.size(), pictures.size());
+
+    // each frame and the white block with its ring: inside, apart, and
+    // together reaching the right and bottom edges (no empty strip left)
+    std::vector<Box> rings;
+    long used = 0;
+    int right = 0, bottom = 0;
+    for (size_t i = 0; i < sheet.frames.size(); ++i) {
+        const SheetFrame& f = sheet.frames[i];
+        EXPECT_EQ(f.name, pictures[i].name);
+        ASSERT_EQ(f.w, pictures[i].image.width);
+        ASSERT_EQ(f.h, pictures[i].image.height);
+        rings.push_back({f.x - 1, f.y - 1, f.w + 2, f.h + 2});
+        for (int y = -1; y <= f.h; ++y)
+            for (int x = -1; x <= f.w; ++x) {
+                const std::uint8_t* want = pictures[i].image.at(std::clamp(x, 0, f.w - 1), std::clamp(y, 0, f.h - 1));
+                ASSERT_TRUE(std::equal(want, want + 4, t.at(f.x + x, f.y + y))) << f.name << " at " << x << "," << y;
+            }
+    }
+    rings.push_back({sheet.whiteX - 1, sheet.whiteY - 1, kWhiteSide + 2, kWhiteSide + 2});
+    for (int y = 0; y < kWhiteSide; ++y)
+        for (int x = 0; x < kWhiteSide; ++x)
+            EXPECT_EQ(t.at(sheet.whiteX + x, sheet.whiteY + y)[0], 255);
+    for (size_t i = 0; i < rings.size(); ++i) {
+        const Box& r = rings[i];
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= t.width && r.y + r.h <= t.height) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_TRUE(apart(r, rings[j])) << i << " overlaps " << j;
+        used += static_cast<long>(r.w) * r.h;
+        right = std::max(right, r.x + r.w);
+        bottom = std::max(bottom, r.y + r.h);
+    }
+    EXPECT_EQ(right, t.width);
+    EXPECT_EQ(bottom, t.height);
+    EXPECT_GE(static_cast<double>(used), 0.85 * t.width * t.height) << t.width << "x" << t.height;
+
+    PackedSheet again;
+    ASSERT_TRUE(packSheet(pictures, again, &error));
+    EXPECT_EQ(again.texture.rgba, t.rgba) << "the same pictures give the same sheet";
+    EXPECT_EQ(plistText(again, "s.png"), plistText(sheet, "s.png"));
+}
+
+std::vector<PackCase> packCases()
+{
+    std::vector<PackCase> cases = {
+        // 102 x 52 with its ring, the white block's 6 x 6 beside it
+        {"one picture", {{100, 50}}, 108, 52},
+        // what a world sheet holds: wide layers stacked, a small picture beside
+        {"wide layers", {{1600, 1200}, {1600, 948}, {1600, 352}, {1600, 198}, {192, 141}}, 0, 0},
+    };
+    PackCase many{"many small pictures", {}, 0, 0};
+    unsigned seed = 7;
+    for (int i = 0; i < 60; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        many.sizes.push_back({20 + static_cast<int>(seed >> 8) % 180, 20 + static_cast<int>(seed >> 20) % 120});
+    }
+    cases.push_back(many);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SheetPacker, ::testing::ValuesIn(packCases()), [](const auto& info) {
+    std::string n = info.param.what;
+    std::replace(n.begin(), n.end(), ' ', '_');
+    return n;
+});
+
+TEST(SheetPackerLimits, APictureWiderThanTheLargestSheetIsRefused)
+{
+    PackedSheet sheet;
+    std::string error;
+    EXPECT_FALSE(packSheet({{"wide", Image(kMaxSheetSide - 1, 4)}}, sheet, &error)) << "its ring makes it 4097 wide";
+    EXPECT_NE(error.find("4096"), std::string::npos);
+    EXPECT_TRUE(packSheet({{"fits", Image(kMaxSheetSide - 2, 4)}}, sheet, &error)) << error;
+}
 
 TEST(AssetNames, ListCoversEveryPatternTheGameBuilds)
 {
@@ -90,8 +213,14 @@ TEST_P(BuiltSheet, HoldsExactlyTheListedFramesInTheEnginesFormat)
     ASSERT_TRUE(readPng(sheetPath(c, names.texture), texture, &error)) << error;
     EXPECT_EQ(texture.width, sheet.width);
     EXPECT_EQ(texture.height, sheet.height);
-    EXPECT_TRUE(isPowerOfTwo(texture.width) && isPowerOfTwo(texture.height)) << texture.width << "x" << texture.height;
     EXPECT_LE(std::max(texture.width, texture.height), 4096);
+
+    // no larger than its frames need: they and their rings fill nearly all of it
+    long used = 0;
+    for (const auto& [name, f] : sheet.frames)
+        used += static_cast<long>(f.w + 2) * (f.h + 2);
+    EXPECT_GE(static_cast<double>(used), 0.85 * texture.width * texture.height)
+        << texture.width << "x" << texture.height;
 
     std::vector<std::pair<std::string, Frame>> frames(sheet.frames.begin(), sheet.frames.end());
     for (size_t i = 0; i < frames.size(); ++i) {
