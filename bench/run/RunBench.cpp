@@ -7,7 +7,10 @@
 // street) each updated and drawn, waiting for the renderer to finish, with the
 // draw calls and allocations of each; every 10th drawn frame is drawn again
 // beside its floor, the same SDL calls sent by a minimal loop. Then the peak
-// resident memory and the texture memory. One "result:" line per renderer.
+// resident memory beside its floor (SDL with the same renderer and nothing
+// loaded, in a process of its own), the texture memory, and what each size
+// class's sheets take (each class in a process of its own). One "result:"
+// line per renderer.
 //
 //   bench_run [--renderer accelerated|software]  only this renderer, in this process
 //             [--width W] [--height H]      size of the drawn frames (1280 x 720)
@@ -18,8 +21,11 @@
 //             [--no-update-pass]             only the drawing pass
 //             [--explain N]                  stacks of allocations in up to N plain frames of each pass
 //             [--assets DIR]
+//   bench_run --renderer R --memory-floor             the floor of the peak memory (a mode of its own)
+//   bench_run --renderer R --texture-class SD|HD|HDR  a class's sheets on the renderer (a mode of its own)
 #include "AllocCounter.h"
 #include "DrawFloor.h"
+#include "MemoryFigures.h"
 #include "RunBenchBoot.h"
 
 #include "engine/base/Log.h"
@@ -68,7 +74,11 @@ struct Options {
     int explain = 0;
     std::string assets = bench::defaultAssetsDir();
     std::string renderer; // empty: each renderer in a child process
+    bool memoryFloor = false;
+    std::string textureClass;
 };
+
+constexpr const char* kSizeClasses[] = {"SD", "HD", "HDR"};
 
 // What happened in a frame, as seen from outside the run.
 enum Kind : unsigned {
@@ -353,6 +363,8 @@ bool parse(int argc, char** argv, Options& o)
         const char* v = nullptr;
         if (a == "--no-update-pass")
             o.updatePass = false;
+        else if (a == "--memory-floor")
+            o.memoryFloor = true;
         else if (!(v = value()))
             return false;
         else if (a == "--width")
@@ -373,6 +385,8 @@ bool parse(int argc, char** argv, Options& o)
             o.assets = v;
         else if (a == "--renderer")
             o.renderer = v;
+        else if (a == "--texture-class")
+            o.textureClass = v;
         else
             return false;
     }
@@ -426,7 +440,7 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr, "usage: bench_run [--renderer accelerated|software] [--width W] [--height H] "
                              "[--draw-from M] [--draw-frames N] [--csv PATH] [--shot PATH] [--no-update-pass] "
-                             "[--explain N] [--assets DIR]\n");
+                             "[--explain N] [--assets DIR] [--memory-floor | --texture-class SD|HD|HDR]\n");
         return 2;
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -436,6 +450,17 @@ int main(int argc, char** argv)
     setenv("DRAVELLO_RENDERER", o.renderer.c_str(), 1);
     const char* rname = o.renderer.c_str();
     setLogQuiet(true);
+    if (o.memoryFloor)
+        return bench::memoryFloorMain(o.width, o.height);
+    if (!o.textureClass.empty())
+        return bench::textureClassMain(o.assets, o.textureClass);
+    // Each in a process of its own, so that neither counts in our peak.
+    const std::string floorOut = bench::runSelf({"--renderer", o.renderer, "--memory-floor", "--width",
+                                                 std::to_string(o.width), "--height", std::to_string(o.height)});
+    const double rssFloor = bench::figureIn(floorOut, "peak_rss_mb");
+    std::vector<std::string> classOut;
+    for (const char* c : kSizeClasses)
+        classOut.push_back(bench::runSelf({"--renderer", o.renderer, "--texture-class", c, "--assets", o.assets}));
     bench::HeadlessGame game;
 
     // --- pass 1: the whole run, update only ---------------------------------------------
@@ -578,9 +603,28 @@ int main(int argc, char** argv)
     const TextureMemory held = Texture::getMemoryInUse();
     const double textureHeldMb = mib(held.cpuBytes), textureDeviceMb = mib(held.deviceBytes);
     const double rss = peakRssMb();
-    std::printf("memory: peak resident %.1f MB; texture cache %zu textures, %.2f MB at their pixel formats;\n"
-                "        all %zu textures alive: %.1f MB on the renderer, %.1f MB in CPU copies\n",
-                rss, textures, textureMb, held.textures, textureDeviceMb, textureHeldMb);
+    std::printf("memory: peak resident %.1f MB; floor %.1f MB (SDL with this renderer, nothing loaded), %.1f MB "
+                "above it\n",
+                rss, rssFloor, rss - rssFloor);
+    std::printf("        texture cache %zu textures, %.2f MB at their pixel formats; all %zu textures alive: %.1f MB "
+                "on the renderer, %.1f MB in CPU copies\n",
+                textures, textureMb, held.textures, textureDeviceMb, textureHeldMb);
+    std::string classFigures;
+    std::printf("textures by size class (the three sheets): every one on the renderer, or their CPU copies before any "
+                "is drawn\n");
+    for (size_t i = 0; i < classOut.size(); ++i) {
+        const double device = bench::figureIn(classOut[i], "device_mb");
+        const double cpu = bench::figureIn(classOut[i], "cpu_loaded_mb");
+        const size_t at = classOut[i].find("sheets=");
+        const std::string sheets =
+            at == std::string::npos ? "?" : classOut[i].substr(at + 7, classOut[i].find(' ', at) - at - 7);
+        std::printf("  %-4s %-32s %6.1f MB on the renderer, %6.1f MB CPU copies\n", kSizeClasses[i], sheets.c_str(),
+                    device, cpu);
+        char f[160];
+        std::snprintf(f, sizeof f, " texture_%s_device_mb=%.1f texture_%s_cpu_mb=%.1f", kSizeClasses[i], device,
+                      kSizeClasses[i], cpu);
+        classFigures += f;
+    }
     game.shutdown();
 
     std::printf("result: renderer=%s draw_median_ms=%.3f draw_p99_ms=%.3f draw_calls_max=%.0f allocs_frame_max=%.0f "
@@ -592,12 +636,12 @@ int main(int argc, char** argv)
                 "allocs_update_max=%.0f allocs_draw_max=%.0f allocs_drive_median=%.0f allocs_drive_max=%.0f "
                 "allocs_other_median=%.0f allocs_other_max=%.0f drive_frames=%zu draw_floor_ms=%.3f "
                 "floor_samples=%zu ratio_lo=%.3f ratio_hi=%.3f texture_mb=%.2f texture_held_mb=%.1f "
-                "texture_device_mb=%.1f width=%d "
+                "texture_device_mb=%.1f rss_floor_mb=%.1f%s width=%d "
                 "height=%d draw_from=%u won=%d\n",
                 rname, chosen.c_str(), frames, rec.size(), updateTotalS, updateMedian, updateP99, updateMax, frameMax,
                 median(draw), allocsFrameMax, flushFrameMax, allocsUpdateMax, maximum(drawAllocs), allocsDriveMedian,
                 allocsDriveMax, allocsOtherMedian, allocsOtherMax, plainFrames, drawFloor, floorSampled.size(),
-                spreadLo, spreadHi, textureMb, textureHeldMb, textureDeviceMb, o.width, o.height, o.drawFrom,
-                won ? 1 : 0);
+                spreadLo, spreadHi, textureMb, textureHeldMb, textureDeviceMb, rssFloor, classFigures.c_str(), o.width,
+                o.height, o.drawFrom, won ? 1 : 0);
     return 0;
 }

@@ -383,8 +383,20 @@ int main(int argc, char** argv)
                             "; inside SDL's flush, present and read-back, and the wait: the GL driver's work)",
                         fmt("%.0f", num(r, "allocs_flush_frame_max")), "", "", "0",
                         num(r, "allocs_flush_frame_max") == 0});
-        rows.push_back({std::string("Peak resident memory of the benchmark (") + rn + ")",
-                        fmt("%.1f MB", num(r, "peak_rss_mb")), "", "", "under 100 MB", num(r, "peak_rss_mb") < 100});
+        const double peak = num(r, "peak_rss_mb"), rssFloor = num(r, "rss_floor_mb");
+        rows.push_back({std::string("Peak resident memory of the benchmark (") + rn + ")", fmt("%.1f MB", peak),
+                        fmt("%.1f MB (SDL with the same renderer, nothing loaded)", rssFloor),
+                        fmt("%.1f MB above it", peak - rssFloor), "under 100 MB", peak < 100});
+        std::string classes;
+        for (const char* c : {"SD", "HD", "HDR"})
+            classes += (classes.empty() ? "" : " / ") + fmt("%.1f", num(r, std::string("texture_") + c + "_device_mb"));
+        std::string copies;
+        for (const char* c : {"SD", "HD", "HDR"})
+            copies += (copies.empty() ? "" : " / ") + fmt("%.1f", num(r, std::string("texture_") + c + "_cpu_mb"));
+        rows.push_back({std::string("Texture memory by size class, SD / HD / HDR: the three sheets on the renderer; "
+                                    "their CPU copies before one is drawn (") +
+                            rn + ")",
+                        classes + " MB; " + copies + " MB", "", "", "", -1});
         const double device = num(r, "texture_device_mb"), held = num(r, "texture_held_mb");
         rows.push_back({std::string("Texture memory at the end of the run: on the renderer + CPU copies (") + rn + ")",
                         fmt("%.1f", device) + " + " + fmt("%.1f MB", held), "", "",
