@@ -190,6 +190,14 @@ void bench::printTraces()
 
 void bench::clearTraces() { g_traceCount = 0; }
 
+int bench::traceCount() { return g_traceCount; }
+
+void* const* bench::traceFrames(int i, int& depth)
+{
+    depth = g_traceDepth[i];
+    return g_traces[i];
+}
+
 void* operator new(std::size_t size)
 {
     if (void* p = countedNew(size))

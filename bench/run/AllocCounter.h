@@ -21,10 +21,13 @@ AllocCounts allocCounts();
 
 // Diagnostics: while armed, the stacks of the next allocations (up to
 // kMaxTraces) are kept so a benchmark can show where they come from.
-constexpr int kMaxTraces = 8;
+constexpr int kMaxTraces = 64;
 void armTraces(bool on);
 // Prints the kept stacks to stderr and forgets them.
 void printTraces();
 void clearTraces();
+// The kept stacks, innermost frame first, until they are cleared.
+int traceCount();
+void* const* traceFrames(int i, int& depth);
 
 } // namespace bench

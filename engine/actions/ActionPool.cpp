@@ -25,6 +25,10 @@ constexpr std::size_t kGranule = 16;
 constexpr std::size_t kClasses = kLargestBlock / kGranule;
 // Blocks carved at once when a list runs dry: one heap allocation for many actions.
 constexpr std::size_t kBlocksPerChunk = 64;
+// The first chunk of each of the small sizes (actions, sequences' parts) is
+// larger: a busy street holds a hundred or more of them at once.
+constexpr std::size_t kFirstBlocksSmall = 256;
+constexpr std::size_t kSmallBlock = 128;
 
 struct FreeBlock {
     FreeBlock* next;
@@ -36,11 +40,11 @@ struct Pool {
     std::size_t inUse = 0;
 
     // The chunk is never given back: its blocks stay on the list for the next busy moment.
-    void carve(std::size_t c)
+    void carve(std::size_t c, std::size_t blocks = kBlocksPerChunk)
     {
         const std::size_t size = (c + 1) * kGranule;
-        auto* chunk = static_cast<unsigned char*>(::operator new(size* kBlocksPerChunk));
-        for (std::size_t i = kBlocksPerChunk; i-- > 0;) {
+        auto* chunk = static_cast<unsigned char*>(::operator new(size* blocks));
+        for (std::size_t i = blocks; i-- > 0;) {
             auto* b = reinterpret_cast<FreeBlock*>(chunk + i * size);
             b->next = free[c];
             free[c] = b;
@@ -56,7 +60,7 @@ Pool& pool()
     static Pool* p = [] {
         auto* made = new Pool;
         for (std::size_t c = 0; c < kClasses; ++c)
-            made->carve(c);
+            made->carve(c, (c + 1) * kGranule <= kSmallBlock ? kFirstBlocksSmall : kBlocksPerChunk);
         return made;
     }();
     return *p;

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -72,6 +71,7 @@ struct AudioEngine::Impl {
     struct Channel {
         unsigned int id = 0;
         float gain = 1.0f;
+        bool panned = false;
     };
     std::vector<Channel> channels;
     unsigned int nextId = 1;
@@ -83,7 +83,9 @@ struct AudioEngine::Impl {
     MusicState musicState = MusicState::Stopped;
     float musicVolume = 1.0f;
 
-    std::deque<AudioRecord> records;
+    static constexpr std::size_t kRecordedName = 48;
+    std::vector<AudioRecord> records; // kMaxRecords once the first is made
+    std::size_t recordsFirst = 0, recordsCount = 0;
     Limiter limiter;                           // used by the mixer's thread only
     std::atomic<std::uint64_t> mixedFrames{0}; // written by the mixer's thread
     int deviceChannels = 2;
@@ -100,11 +102,26 @@ struct AudioEngine::Impl {
     std::string resolve(const std::string& file);
     bool loadEffect(const std::string& file);
     Mix_Music* loadMusic(const std::string& file);
-    void record(AudioRecord r)
+    // A ring of records whose names keep their room: recording a sound in
+    // the middle of a run allocates nothing.
+    void record(AudioRecord::Kind kind, const std::string& file, bool loop, float pitch, float pan, float gain)
     {
-        if (records.size() == kMaxRecords)
-            records.pop_front();
-        records.push_back(std::move(r));
+        if (records.empty()) {
+            records.resize(kMaxRecords);
+            for (AudioRecord& r : records)
+                r.file.reserve(kRecordedName);
+        }
+        AudioRecord& r = records[(recordsFirst + recordsCount) % kMaxRecords];
+        if (recordsCount == kMaxRecords)
+            recordsFirst = (recordsFirst + 1) % kMaxRecords;
+        else
+            ++recordsCount;
+        r.kind = kind;
+        r.file.assign(file);
+        r.loop = loop;
+        r.pitch = pitch;
+        r.pan = pan;
+        r.gain = gain;
     }
     int freeChannel();
 };
@@ -353,11 +370,16 @@ unsigned int AudioEngine::playEffect(const std::string& file, bool loop, float p
             return 0;
         }
         Mix_Volume(ch, mixVolume(gain * d.effectsVolume));
-        auto side = [](float p) { return static_cast<Uint8>(std::lround(255.0f * std::min(1.0f, 1.0f + p))); };
-        Mix_SetPanning(ch, side(-pan), side(pan));
-        d.channels[size_t(ch)] = {id, gain};
+        // A centred sound on a channel that was never panned needs no panning
+        // (SDL_mixer allocates for every channel it pans).
+        const bool panned = pan != 0;
+        if (panned || d.channels[size_t(ch)].panned) {
+            auto side = [](float p) { return static_cast<Uint8>(std::lround(255.0f * std::min(1.0f, 1.0f + p))); };
+            Mix_SetPanning(ch, side(-pan), side(pan));
+        }
+        d.channels[size_t(ch)] = {id, gain, panned};
     }
-    d.record({AudioRecord::Kind::Effect, file, loop, pitch, pan, gain});
+    d.record(AudioRecord::Kind::Effect, file, loop, pitch, pan, gain);
     return id;
 }
 
@@ -365,7 +387,7 @@ void AudioEngine::stopEffect(unsigned int id)
 {
     std::lock_guard lock(m_impl->mutex);
     auto& d = *m_impl;
-    d.record({AudioRecord::Kind::StopEffect, {}, false, 1, 0, 1});
+    d.record(AudioRecord::Kind::StopEffect, {}, false, 1, 0, 1);
     for (size_t ch = 0; ch < d.channels.size(); ++ch) {
         if (id != 0 && d.channels[ch].id == id) {
             Mix_HaltChannel(int(ch));
@@ -388,7 +410,7 @@ void AudioEngine::stopAllEffects()
 {
     std::lock_guard lock(m_impl->mutex);
     auto& d = *m_impl;
-    d.record({AudioRecord::Kind::StopAllEffects, {}, false, 1, 0, 1});
+    d.record(AudioRecord::Kind::StopAllEffects, {}, false, 1, 0, 1);
     if (d.mixer)
         Mix_HaltChannel(-1);
     for (auto& c : d.channels)
@@ -443,7 +465,7 @@ bool AudioEngine::playBackgroundMusic(const std::string& file, bool loop)
     }
     d.musicFile = file;
     d.musicState = MusicState::Playing;
-    d.record({AudioRecord::Kind::Music, file, loop, 1, 0, 1});
+    d.record(AudioRecord::Kind::Music, file, loop, 1, 0, 1);
     return true;
 }
 
@@ -451,7 +473,7 @@ void AudioEngine::stopBackgroundMusic(bool releaseData)
 {
     std::lock_guard lock(m_impl->mutex);
     auto& d = *m_impl;
-    d.record({AudioRecord::Kind::StopMusic, d.musicFile, false, 1, 0, 1});
+    d.record(AudioRecord::Kind::StopMusic, d.musicFile, false, 1, 0, 1);
     if (d.mixer)
         Mix_HaltMusic();
     d.musicState = MusicState::Stopped;
@@ -469,7 +491,7 @@ void AudioEngine::pauseBackgroundMusic()
 {
     std::lock_guard lock(m_impl->mutex);
     auto& d = *m_impl;
-    d.record({AudioRecord::Kind::PauseMusic, d.musicFile, false, 1, 0, 1});
+    d.record(AudioRecord::Kind::PauseMusic, d.musicFile, false, 1, 0, 1);
     if (d.musicState != MusicState::Playing)
         return;
     if (d.mixer)
@@ -481,7 +503,7 @@ void AudioEngine::resumeBackgroundMusic()
 {
     std::lock_guard lock(m_impl->mutex);
     auto& d = *m_impl;
-    d.record({AudioRecord::Kind::ResumeMusic, d.musicFile, false, 1, 0, 1});
+    d.record(AudioRecord::Kind::ResumeMusic, d.musicFile, false, 1, 0, 1);
     if (d.musicState != MusicState::Paused)
         return;
     if (d.mixer)
@@ -516,13 +538,18 @@ float AudioEngine::getBackgroundMusicVolume() const
 std::vector<AudioRecord> AudioEngine::getRecords() const
 {
     std::lock_guard lock(m_impl->mutex);
-    return {m_impl->records.begin(), m_impl->records.end()};
+    const Impl& d = *m_impl;
+    std::vector<AudioRecord> out;
+    out.reserve(d.recordsCount);
+    for (std::size_t i = 0; i < d.recordsCount; ++i)
+        out.push_back(d.records[(d.recordsFirst + i) % kMaxRecords]);
+    return out;
 }
 
 void AudioEngine::clearRecords()
 {
     std::lock_guard lock(m_impl->mutex);
-    m_impl->records.clear();
+    m_impl->recordsFirst = m_impl->recordsCount = 0;
 }
 
 } // namespace engine

@@ -7,6 +7,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -31,36 +33,59 @@ void vlog(LogLevel level, const char* fmt, va_list args)
 {
     if (level < g_minLevel)
         return;
+    // Short lines (nearly all) are formatted on the stack: a line written in
+    // the middle of a run allocates nothing.
     char stackBuf[512];
     va_list copy;
     va_copy(copy, args);
     int n = std::vsnprintf(stackBuf, sizeof stackBuf, fmt, copy);
     va_end(copy);
-    std::string line;
+    std::string_view line;
+    std::vector<char> big;
     if (n < 0)
         line = fmt;
     else if (static_cast<size_t>(n) < sizeof stackBuf)
-        line.assign(stackBuf, static_cast<size_t>(n));
+        line = std::string_view(stackBuf, static_cast<size_t>(n));
     else {
-        std::vector<char> big(static_cast<size_t>(n) + 1);
+        big.resize(static_cast<size_t>(n) + 1);
         std::vsnprintf(big.data(), big.size(), fmt, args);
-        line.assign(big.data(), static_cast<size_t>(n));
+        line = std::string_view(big.data(), static_cast<size_t>(n));
     }
 #ifdef __ANDROID__
     // The system log, under the line's module ("main: ..." under "main").
+    const char* text = n < 0 ? fmt : big.empty() ? stackBuf : big.data();
+    char tag[17];
     const size_t colon = line.find(": ");
-    const std::string tag = colon != std::string::npos && colon <= 16 ? line.substr(0, colon) : productFileName();
+    if (colon != std::string_view::npos && colon < sizeof tag) {
+        line.copy(tag, colon);
+        tag[colon] = '\0';
+    } else {
+        std::snprintf(tag, sizeof tag, "%s", productFileName().c_str());
+    }
     const int priority = level == LogLevel::Debug  ? ANDROID_LOG_DEBUG
                          : level == LogLevel::Info ? ANDROID_LOG_INFO
                          : level == LogLevel::Warn ? ANDROID_LOG_WARN
                                                    : ANDROID_LOG_ERROR;
-    __android_log_write(priority, tag.c_str(), line.c_str());
+    __android_log_write(priority, tag, text);
 #else
     if (!g_quiet)
-        std::fprintf(stderr, "%s/%s: %s\n", levelName(level), productFileName().c_str(), line.c_str());
+        std::fprintf(stderr, "%s/%s: %.*s\n", levelName(level), productFileName().c_str(),
+                     static_cast<int>(line.size()), line.data());
 #endif
-    if (g_sink)
-        g_sink(level, line);
+    if (g_sink) {
+        // One string for every line a sink sees, so its room is reused; a
+        // line the sink itself writes gets a string of its own.
+        static thread_local std::string sinkLine;
+        static thread_local bool inSink = false;
+        if (inSink) {
+            g_sink(level, std::string(line));
+            return;
+        }
+        inSink = true;
+        sinkLine.assign(line);
+        g_sink(level, sinkLine);
+        inSink = false;
+    }
 }
 
 } // namespace

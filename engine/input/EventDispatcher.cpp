@@ -4,9 +4,22 @@
 #include "engine/scene/Node.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace engine {
+
+namespace {
+// Touches at once and listeners of one kind, more than any screen has.
+constexpr size_t kTouches = 10;
+constexpr size_t kListeners = 64;
+} // namespace
+
+EventDispatcher::EventDispatcher()
+{
+    m_touches.reserve(kTouches);
+    m_usedTouches.reserve(kTouches);
+    // The first touch needs no allocation either.
+    m_usedTouches.push_back(makeRef<Touch>(0, Vec2::ZERO, Vec2::ZERO));
+}
 
 EventDispatcher::~EventDispatcher() = default;
 
@@ -87,50 +100,93 @@ bool EventDispatcher::isLive(const EventListener* l) const
 }
 
 namespace {
-// Drawing order of every node under `node`: later means more in front.
-void collectDrawOrder(Node* node, std::unordered_map<const Node*, size_t>& order, size_t& counter)
+// The node of a listener with the number it gets in drawing order.
+using Numbered = std::pair<const Node*, size_t>;
+
+// Numbers the nodes under `node` in drawing order (later is more in front),
+// noting the number of each listed node.
+void numberDrawOrder(const Node* node, std::vector<Numbered>& owners, size_t& counter)
 {
     const auto& children = node->getChildren();
     size_t i = 0;
     for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
-        collectDrawOrder(children[i], order, counter);
-    order[node] = counter++;
+        numberDrawOrder(children[i], owners, counter);
+    const size_t mine = counter++;
+    for (Numbered& o : owners)
+        if (o.first == node)
+            o.second = mine;
     for (; i < children.size(); ++i)
-        collectDrawOrder(children[i], order, counter);
+        numberDrawOrder(children[i], owners, counter);
+}
+
+// Stable, and in place: std::stable_sort takes a buffer from the heap, and
+// these lists are short.
+template <class Less>
+void insertionSort(std::vector<RefPtr<EventListener>>& v, std::vector<Numbered>* alongside, size_t first, size_t last,
+                   Less less)
+{
+    for (size_t i = first + 1; i < last; ++i)
+        for (size_t j = i; j > first && less(j, j - 1); --j) {
+            std::swap(v[j], v[j - 1]);
+            if (alongside)
+                std::swap((*alongside)[j - first], (*alongside)[j - 1 - first]);
+        }
 }
 } // namespace
 
-std::vector<EventListener*> EventDispatcher::orderedListeners(EventListener::Type type)
+EventDispatcher::Scratch& EventDispatcher::scratch()
 {
-    std::vector<EventListener*> fixedLow, graph, fixedHigh;
-    for (auto& l : m_listeners) {
-        if (l->getType() != type || !isLive(l.get()))
-            continue;
-        if (l->m_fixedPriority < 0)
-            fixedLow.push_back(l.get());
-        else if (l->m_fixedPriority > 0)
-            fixedHigh.push_back(l.get());
-        else
-            graph.push_back(l.get());
+    const size_t depth = static_cast<size_t>(m_dispatching);
+    while (m_scratch.size() <= depth) {
+        auto s = std::make_unique<Scratch>();
+        s->listeners.reserve(kListeners);
+        s->drawOrder.reserve(kListeners);
+        s->touches.reserve(kTouches);
+        m_scratch.push_back(std::move(s));
     }
-    auto byPriority = [](EventListener* a, EventListener* b) { return a->m_fixedPriority < b->m_fixedPriority; };
-    std::stable_sort(fixedLow.begin(), fixedLow.end(), byPriority);
-    std::stable_sort(fixedHigh.begin(), fixedHigh.end(), byPriority);
-    if (graph.size() > 1) {
-        std::unordered_map<const Node*, size_t> order;
-        size_t counter = 0;
-        if (Scene* s = Director::getInstance().getRunningScene())
-            collectDrawOrder(s, order, counter);
-        // Front to back; listeners of one node keep the order they were added.
-        std::stable_sort(graph.begin(), graph.end(),
-                         [&](EventListener* a, EventListener* b) { return order[a->m_owner] > order[b->m_owner]; });
-    }
-    std::vector<EventListener*> out;
-    out.reserve(fixedLow.size() + graph.size() + fixedHigh.size());
-    out.insert(out.end(), fixedLow.begin(), fixedLow.end());
-    out.insert(out.end(), graph.begin(), graph.end());
-    out.insert(out.end(), fixedHigh.begin(), fixedHigh.end());
-    return out;
+    Scratch& s = *m_scratch[depth];
+    s.listeners.clear();
+    s.touches.clear();
+    return s;
+}
+
+void EventDispatcher::orderListeners(EventListener::Type type, Scratch& s)
+{
+    std::vector<RefPtr<EventListener>>& v = s.listeners;
+    v.clear();
+    for (auto& l : m_listeners)
+        if (l->getType() == type && isLive(l.get()))
+            v.push_back(l);
+    // Fixed priorities below 0, the scene graph's (0), then those above 0.
+    auto band = [&](size_t i) { return v[i]->m_fixedPriority < 0 ? 0 : v[i]->m_fixedPriority == 0 ? 1 : 2; };
+    insertionSort(v, nullptr, 0, v.size(), [&](size_t a, size_t b) {
+        return band(a) != band(b) ? band(a) < band(b) : v[a]->m_fixedPriority < v[b]->m_fixedPriority;
+    });
+    size_t first = 0;
+    while (first < v.size() && band(first) == 0)
+        ++first;
+    size_t last = first;
+    while (last < v.size() && band(last) == 1)
+        ++last;
+    if (last - first < 2)
+        return;
+    s.drawOrder.clear();
+    for (size_t i = first; i < last; ++i)
+        s.drawOrder.emplace_back(v[i]->m_owner, 0);
+    size_t counter = 0;
+    if (Scene* scene = Director::getInstance().getRunningScene())
+        numberDrawOrder(scene, s.drawOrder, counter);
+    // Front to back; listeners of one node keep the order they were added.
+    insertionSort(v, &s.drawOrder, first, last,
+                  [&](size_t a, size_t b) { return s.drawOrder[a - first].second > s.drawOrder[b - first].second; });
+}
+
+RefPtr<Touch>* EventDispatcher::findTouch(int id)
+{
+    for (auto& t : m_touches)
+        if (t->getId() == id)
+            return &t;
+    return nullptr;
 }
 
 namespace {
@@ -170,9 +226,8 @@ void EventDispatcher::injectKey(KeyCode key)
 
 void EventDispatcher::cancelAllTouches()
 {
-    std::vector<RefPtr<Touch>> live;
-    for (auto& [id, t] : m_touches)
-        live.push_back(t);
+    std::vector<RefPtr<Touch>> live(m_touches.begin(), m_touches.end());
+    std::sort(live.begin(), live.end(), [](auto& a, auto& b) { return a->getId() < b->getId(); });
     for (auto& t : live)
         dispatchTouch(Phase::Cancelled, t->getId(), t->getLocationInView(), t->getLocation());
 }
@@ -186,28 +241,43 @@ void EventDispatcher::dispatchTouch(Phase phase, int id, Vec2 viewPoint, Vec2 gl
         m_observer(kinds[static_cast<int>(phase)], id, gl, 0);
     }
     RefPtr<Touch> touch;
+    RefPtr<Touch>* slot = findTouch(id);
     if (phase == Phase::Began) {
-        touch = makeRef<Touch>(id, viewPoint, gl);
-        m_touches[id] = touch;
+        // A touch object that nobody holds any more serves again.
+        auto spare = std::find_if(m_usedTouches.begin(), m_usedTouches.end(),
+                                  [](const RefPtr<Touch>& t) { return t->getReferenceCount() == 1; });
+        if (spare != m_usedTouches.end()) {
+            touch = std::move(*spare);
+            m_usedTouches.erase(spare);
+            touch->begin(id, viewPoint, gl);
+        } else {
+            touch = makeRef<Touch>(id, viewPoint, gl);
+        }
+        if (slot)
+            *slot = touch;
+        else
+            m_touches.push_back(touch);
     } else {
-        auto it = m_touches.find(id);
-        if (it == m_touches.end())
+        if (!slot)
             return; // a touch that began while input was blocked
-        touch = it->second;
+        touch = *slot;
         touch->moveTo(viewPoint, gl);
-        if (phase == Phase::Ended || phase == Phase::Cancelled)
-            m_touches.erase(it);
+        if (phase == Phase::Ended || phase == Phase::Cancelled) {
+            m_touches.erase(m_touches.begin() + (slot - m_touches.data()));
+            if (m_usedTouches.size() < kTouches)
+                m_usedTouches.push_back(touch);
+        }
     }
     // Transitions block input; a touch begun before keeps its bookkeeping.
     if (!m_enabled || director.isInTransition())
         return;
 
+    Scratch& s = scratch();
     ++m_dispatching;
     bool swallowed = false;
-    std::vector<RefPtr<EventListener>> keep;
-    for (EventListener* l : orderedListeners(EventListener::Type::TouchOneByOne)) {
-        keep.emplace_back(l);
-        auto* one = static_cast<EventListenerTouchOneByOne*>(l);
+    orderListeners(EventListener::Type::TouchOneByOne, s);
+    for (const RefPtr<EventListener>& l : s.listeners) {
+        auto* one = static_cast<EventListenerTouchOneByOne*>(l.get());
         if (!isLive(one))
             continue;
         auto claimed = std::find(one->m_claimed.begin(), one->m_claimed.end(), id);
@@ -237,10 +307,10 @@ void EventDispatcher::dispatchTouch(Phase phase, int id, Vec2 viewPoint, Vec2 gl
         }
     }
     if (!swallowed) {
-        TouchList list{touch.get()};
-        for (EventListener* l : orderedListeners(EventListener::Type::TouchAllAtOnce)) {
-            keep.emplace_back(l);
-            auto* all = static_cast<EventListenerTouchAllAtOnce*>(l);
+        s.touches.assign(1, touch.get());
+        orderListeners(EventListener::Type::TouchAllAtOnce, s);
+        for (const RefPtr<EventListener>& l : s.listeners) {
+            auto* all = static_cast<EventListenerTouchAllAtOnce*>(l.get());
             if (!isLive(all))
                 continue;
             const auto& fn = phase == Phase::Began   ? all->onTouchesBegan
@@ -248,9 +318,10 @@ void EventDispatcher::dispatchTouch(Phase phase, int id, Vec2 viewPoint, Vec2 gl
                              : phase == Phase::Ended ? all->onTouchesEnded
                                                      : all->onTouchesCancelled;
             if (fn)
-                fn(list);
+                fn(s.touches);
         }
     }
+    s.listeners.clear();
     --m_dispatching;
     compact();
 }
@@ -264,11 +335,11 @@ void EventDispatcher::dispatchKey(bool pressed, KeyCode key)
         m_observer(pressed ? InputKind::KeyPressed : InputKind::KeyReleased, 0, {}, key);
     if (!m_enabled || Director::getInstance().isInTransition())
         return;
+    Scratch& s = scratch();
     ++m_dispatching;
-    std::vector<RefPtr<EventListener>> keep;
-    for (EventListener* l : orderedListeners(EventListener::Type::Keyboard)) {
-        keep.emplace_back(l);
-        auto* k = static_cast<EventListenerKeyboard*>(l);
+    orderListeners(EventListener::Type::Keyboard, s);
+    for (const RefPtr<EventListener>& l : s.listeners) {
+        auto* k = static_cast<EventListenerKeyboard*>(l.get());
         if (!isLive(k))
             continue;
         if (k->onKeyTake && k->onKeyTake(key, pressed))
@@ -277,6 +348,7 @@ void EventDispatcher::dispatchKey(bool pressed, KeyCode key)
         if (fn)
             fn(key);
     }
+    s.listeners.clear();
     --m_dispatching;
     compact();
 }

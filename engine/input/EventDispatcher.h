@@ -3,7 +3,8 @@
 #include "engine/input/EventListener.h"
 
 #include <functional>
-#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -52,17 +53,31 @@ public:
     // Ends every touch in progress (focus lost, scene change).
     void cancelAllTouches();
 
+    EventDispatcher();
+
 private:
     enum class Phase { Began, Moved, Ended, Cancelled };
+    // What one dispatch works with; kept per depth of nested dispatches, so
+    // that handing out a touch or a key allocates nothing once they have room.
+    struct Scratch {
+        std::vector<RefPtr<EventListener>> listeners;          // held until the dispatch is over
+        std::vector<std::pair<const Node*, size_t>> drawOrder; // the scene-graph listeners' nodes, numbered
+        TouchList touches;
+    };
     void dispatchTouch(Phase phase, int id, Vec2 viewPoint, Vec2 designPoint);
     void dispatchKey(bool pressed, KeyCode key);
-    std::vector<EventListener*> orderedListeners(EventListener::Type type);
+    Scratch& scratch();
+    // The live listeners of a type in dispatch order, into `s.listeners`.
+    void orderListeners(EventListener::Type type, Scratch& s);
     bool isLive(const EventListener* l) const;
     void compact();
+    RefPtr<Touch>* findTouch(int id);
 
     InputObserver m_observer;
     std::vector<RefPtr<EventListener>> m_listeners;
-    std::map<int, RefPtr<Touch>> m_touches;
+    std::vector<RefPtr<Touch>> m_touches;     // in progress
+    std::vector<RefPtr<Touch>> m_usedTouches; // ended, for reuse once nobody holds them
+    std::vector<std::unique_ptr<Scratch>> m_scratch;
     int m_dispatching = 0;
     bool m_enabled = true;
 };

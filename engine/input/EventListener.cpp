@@ -9,7 +9,10 @@ RefPtr<EventListenerTouchAllAtOnce> EventListenerTouchAllAtOnce::create()
 
 RefPtr<EventListenerTouchOneByOne> EventListenerTouchOneByOne::create()
 {
-    return RefPtr<EventListenerTouchOneByOne>::adopt(new EventListenerTouchOneByOne());
+    auto l = RefPtr<EventListenerTouchOneByOne>::adopt(new EventListenerTouchOneByOne());
+    // Claiming a touch adds to a list that already has room.
+    l->m_claimed.reserve(4);
+    return l;
 }
 
 RefPtr<EventListenerKeyboard> EventListenerKeyboard::create()

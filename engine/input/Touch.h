@@ -25,6 +25,14 @@ public:
     }
 
 private:
+    friend class EventDispatcher;
+    // A touch object used again for a new touch.
+    void begin(int id, Vec2 viewPoint, Vec2 glPoint)
+    {
+        m_id = id;
+        m_view = viewPoint;
+        m_start = m_point = m_prev = glPoint;
+    }
     int m_id;
     Vec2 m_view, m_start, m_point, m_prev;
 };

@@ -89,6 +89,10 @@ const char* kindName(StoredKind kind)
 } // namespace
 
 struct SettingsStore::Impl {
+    // Room for the keys of the largest batch: a purchase or a revive in the
+    // middle of a run adds to a list that needs no allocation.
+    Impl() { batchKeys.reserve(32); }
+
     mutable std::mutex mutex;
     bool open = false;
     bool persistent = false;

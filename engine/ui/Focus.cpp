@@ -57,7 +57,8 @@ bool showsInTree(const Node* node)
 
 RefPtr<Focus> Focus::create() { return createNode<Focus>(); }
 
-Focus::Focus() = default;
+// Room for the places the focus can go, so that looking them up allocates nothing.
+Focus::Focus() { m_spots.reserve(64); }
 
 Focus::~Focus()
 {
@@ -148,9 +149,10 @@ bool Focus::spotShows(int item, ssize_t row) const
 }
 
 // Every place the focus can go now; a list offers the rows in view.
-std::vector<Focus::Spot> Focus::spots() const
+const std::vector<Focus::Spot>& Focus::spots() const
 {
-    std::vector<Spot> out;
+    std::vector<Spot>& out = m_spots;
+    out.clear();
     for (size_t i = 0; i < m_items.size(); ++i) {
         const Item& item = m_items[i];
         if (!shows(item))
@@ -259,7 +261,7 @@ void Focus::move(Vec2 dir)
     const Vec2 c{from.getMidX(), from.getMidY()};
     const Spot* best = nullptr;
     float bestScore = 0;
-    const std::vector<Spot> all = spots();
+    const std::vector<Spot>& all = spots();
     for (const Spot& s : all) {
         if (s.item == m_current)
             continue;
@@ -362,7 +364,7 @@ bool Focus::onTouchBegan(Touch* touch)
         return false;
     g_keysInUse = false;
     const Vec2 p = touch->getLocation();
-    const std::vector<Spot> all = spots();
+    const std::vector<Spot>& all = spots();
     // The front-most item added last wins, as overlays are added after what they cover.
     for (auto it = all.rbegin(); it != all.rend(); ++it)
         if (it->box.containsPoint(p)) {

@@ -82,7 +82,8 @@ private:
 
     bool shows(const Item& item) const;
     bool spotShows(int item, ssize_t row) const;
-    std::vector<Spot> spots() const;
+    // Fills m_spots; they stay until the next call.
+    const std::vector<Spot>& spots() const;
     bool currentBox(Rect& box) const;
     bool ensureFocus();
     void focusSpot(int item, ssize_t row);
@@ -96,6 +97,7 @@ private:
     void drawHighlight();
 
     std::vector<Item> m_items;
+    mutable std::vector<Spot> m_spots; // room kept between calls: a tap on the street allocates nothing
     int m_current = -1;
     ssize_t m_row = -1;
     int m_armed = -1; // the item Enter went down on, or -1

@@ -204,6 +204,21 @@ void HUD::initTouchControl()
     addChild(strip.get(), -1);
 }
 
+void HUD::warmUpTexts(const std::string& messages)
+{
+    static const std::string kDigits = "0123456789";
+    auto warm = [](Label* label, const std::string& text) {
+        if (!label)
+            return;
+        const std::string keep = label->getString();
+        label->setString(text);
+        label->setString(keep);
+    };
+    warm(m_pMoneyLabel, "$" + kDigits);
+    warm(m_pMeterLabel, kDigits + "km/25km");
+    warm(m_pIntelLabel, "+ $" + kDigits + "km " + messages);
+}
+
 void HUD::updateIntel(const std::string& text)
 {
     if (!m_pIntelLabel)

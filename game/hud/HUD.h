@@ -27,6 +27,10 @@ public:
 
     // The two arrows and the bottom strip; called once by the set-up.
     void initTouchControl();
+    // Renders every character the run's changing texts can show (`messages`
+    // for the message line besides counts), so that a new count or message in
+    // the middle of a run renders and allocates nothing. The texts stay as they were.
+    void warmUpTexts(const std::string& messages);
     // Flashes one message in the centre; a new one cuts the previous one short.
     void updateIntel(const std::string& text);
     void setMoney(const std::string& text);

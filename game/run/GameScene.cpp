@@ -85,6 +85,13 @@ GameScene::GameScene()
             m_crashSounds.push_back("audio/crash" + std::to_string(n) + ".mp3");
     conf->randomIdx(m_passSounds);
     conf->randomIdx(m_crashSounds);
+    m_cashSound = "audio/cash" + conf->soundExt;
+    // Loaded now, so that no sound is first read in the middle of the run.
+    AudioEngine& audio = AudioEngine::getInstance();
+    for (const std::vector<std::string>* sounds : {&m_passSounds, &m_crashSounds})
+        for (const std::string& sound : *sounds)
+            audio.preloadEffect(sound);
+    audio.preloadEffect(m_cashSound);
     // 4. The object factory.
     m_pFactory = ObjectCreator::createLayer();
     m_pBackgroundTiles.reserve(ParallaxNodeExtras::kTileCount);
@@ -149,8 +156,10 @@ bool GameScene::init()
         playEffect("audio/carengine" + conf->soundExt);
 
     // 13 to 15.
-    if (m_pHud)
+    if (m_pHud) {
+        m_pHud->warmUpTexts("GO Attack " + conf->oneUpText);
         m_pHud->updateIntel("GO");
+    }
     scheduleUpdate();
     log("GS: schedule done ");
     EasyTracker::sendView("GameScene");
@@ -249,8 +258,8 @@ void GameScene::addHud()
     }
     m_pHud = hud.get();
     addChild(hud, conf->zOrder);
-    m_pHud->setMoney("$" + std::to_string(m_nCoins));
-    m_pHud->setMeter(std::to_string(m_nDistance / 1000) + "km/25km");
+    m_pHud->setMoney(m_text.format("$%u", m_nCoins));
+    m_pHud->setMeter(m_text.format("%ukm/25km", m_nDistance / 1000));
 }
 
 void GameScene::addButtons()
@@ -494,7 +503,6 @@ void GameScene::update(float dt)
     if (m_nDistance % kGoalMetres == 0) {
         m_bFinished = true;
         log("GS: we have a winner");
-        conf->setVictoryAchievement();
         m_bAttack = true;
         m_bWon = true;
         m_pPlayer->stopAllActions();
@@ -502,7 +510,6 @@ void GameScene::update(float dt)
         m_pPlayer->runAction(
             Sequence::create({MoveTo::create(seconds, Vec2(2 * m_visibleSize.width, m_pPlayer->getPositionY())),
                               Hide::create(), CallFunc::create([this] { GameOver(); })}));
-        EasyTracker::sendEvent("GameScene", "Game Win", "", 0);
         return;
     }
 
@@ -518,9 +525,8 @@ void GameScene::update(float dt)
         m_nBackgroundSpeed += static_cast<uint32_t>(conf->speedStep);
         log("GS m_nBackgroundSpeed %d", m_nBackgroundSpeed);
         if (m_pHud) {
-            const std::string km = std::to_string(m_nDistance / 1000);
-            m_pHud->updateIntel(km + "km");
-            m_pHud->setMeter(km + "km/25km");
+            m_pHud->updateIntel(m_text.format("%ukm", m_nDistance / 1000));
+            m_pHud->setMeter(m_text.format("%ukm/25km", m_nDistance / 1000));
         }
     }
 }

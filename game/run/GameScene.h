@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/base/Ref.h"
+#include "engine/base/TextBuffer.h"
 #include "engine/base/Types.h"
 #include "engine/input/EventListener.h"
 #include "engine/scene/Scene.h"
@@ -262,6 +263,9 @@ private:
     int32_t m_nLane = 1;        // 1 nearest .. 4 farthest
     std::vector<std::string> m_passSounds;
     std::vector<std::string> m_crashSounds;
+    std::string m_cashSound;
+    // The HUD's changing texts are formatted here (the labels copy them).
+    engine::TextBuffer m_text;
     engine::Size m_visibleSize;
 
     // --- state ----------------------------------------------------------------------------

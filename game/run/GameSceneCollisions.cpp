@@ -55,7 +55,7 @@ bool GameScene::onCollisionBegin(PhysicsContact& contact)
         m_nBestStreak = std::max(m_nBestStreak, m_nStreak);
         updateMoney();
         if (m_pHud)
-            m_pHud->updateIntel("+ $" + std::to_string(s));
+            m_pHud->updateIntel(m_text.format("+ $%u", s));
         removeNode(other);
         return true;
     }
@@ -97,7 +97,7 @@ bool GameScene::onCollisionBegin(PhysicsContact& contact)
         m_nCoins += s;
         updateMoney();
         if (m_pHud)
-            m_pHud->updateIntel("+ $" + std::to_string(s));
+            m_pHud->updateIntel(m_text.format("+ $%u", s));
         return false;
     }
     m_bHit = true;
@@ -141,13 +141,13 @@ void GameScene::receivedBox()
         m_nCoins += coins;
         updateMoney();
         if (m_pHud)
-            m_pHud->updateIntel("+ $" + std::to_string(coins));
+            m_pHud->updateIntel(m_text.format("+ $%u", coins));
         break;
     case 6:
         m_nCoins += 10 * coins;
         updateMoney();
         if (m_pHud)
-            m_pHud->updateIntel("+ $" + std::to_string(10 * coins));
+            m_pHud->updateIntel(m_text.format("+ $%u", 10 * coins));
         break;
     case 2: {
         // Attack mode: crashes pay until the screen pulses and the car blinks.
@@ -178,7 +178,7 @@ void GameScene::updateMoney()
 {
     Conf* conf = Conf::getInstance();
     if (m_pHud)
-        m_pHud->setMoney("$" + std::to_string(m_nCoins));
+        m_pHud->setMoney(m_text.format("$%u", m_nCoins));
     if (Sprite* bag = m_pFactory->createDollar()) {
         // One bag for every sale: a new one cuts the last one's flight short.
         bag->stopAllActions();
@@ -193,7 +193,7 @@ void GameScene::updateMoney()
     m_pPlayer->runAction(
         Sequence::create({ScaleTo::create(0.1f, 1.2f), ScaleTo::create(0.1f, 0.2f), ScaleTo::create(0.1f, 1.0f)}));
     if (conf->effectsOn)
-        playEffect("audio/cash" + conf->soundExt);
+        playEffect(m_cashSound);
 }
 
 void GameScene::setLife()

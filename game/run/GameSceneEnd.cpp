@@ -11,6 +11,7 @@
 #include "engine/scene/Director.h"
 #include "engine/ui/Focus.h"
 #include "engine/ui/Menu.h"
+#include "game/bridge/EasyTracker.h"
 #include "game/hud/HUD.h"
 #include "game/run/ParticleScale.h"
 #include "game/state/Conf.h"
@@ -176,7 +177,13 @@ void GameScene::prepareShop()
     // 3. The distance; the results settle the high score and achievements.
     // The coins are the player's in the same batch (step 5), so a kill never
     // keeps the high score without the coins or the other way round.
+    // A win is counted and reported here rather than on the goal's frame, so
+    // that the drive-off, still a frame of driving, allocates nothing.
     std::string second = "\n\nDistance  " + std::to_string(m_nDistance) + "m";
+    if (m_bWon) {
+        conf->setVictoryAchievement();
+        EasyTracker::sendEvent("GameScene", "Game Win", "", 0);
+    }
     bool best = false;
     conf->moveMoney(m_nCoins, Conf::kNoGoods, [&] {
         best = conf->checkAchievements(static_cast<int32_t>(m_nDistance), static_cast<int32_t>(m_nCoins),

@@ -36,6 +36,11 @@ ReviveQuestion ReviveQuestion::build(Node* layer, const Size& visible, int z, Ha
         out.m_pReviveLabel->setPosition(W / 2 - s.width / 2, y);
     }
 
+    // The text is set up now, every digit once, then for the cans there are:
+    // the question, asked in the middle of a run, renders nothing new.
+    out.setCans(1234567890u);
+    out.setCans(conf->shopItems.at(3).count);
+
     // Yes right, no left.
     out.m_pYes = overlay::addHiddenPicture(layer, conf->yesPicture, z);
     if (out.m_pYes)
@@ -50,8 +55,8 @@ void ReviveQuestion::setCans(uint32_t cans)
 {
     if (!m_pReviveInfo)
         return;
-    m_pReviveInfo->setString("\nYou need 1 can of Motoroil to revive\nYou have " + std::to_string(cans) +
-                             " can(s) of Motoroil left");
+    m_pReviveInfo->setString(
+        m_info.format("\nYou need 1 can of Motoroil to revive\nYou have %u can(s) of Motoroil left", cans));
     m_pReviveInfo->setPosition(m_visibleSize.width / 2 - m_pReviveInfo->getContentSize().width / 2,
                                infoY(m_visibleSize));
     // On screens wider than about 19:9 "Revive ?" would leave the top: the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/base/TextBuffer.h"
 #include "engine/base/Types.h"
 #include "engine/input/EventListener.h"
 
@@ -43,4 +44,5 @@ public:
 private:
     engine::Size m_visibleSize;
     Handlers m_handlers;
+    engine::TextBuffer m_info;
 };

@@ -179,3 +179,48 @@ TEST_F(InputTest, InjectedInputArrivesAtItsDesignPointExactly)
     EXPECT_EQ(keys, (std::vector<KeyCode>{kKeyUp, kKeyUp}));
     disp().setInputObserver(nullptr);
 }
+
+TEST_F(InputTest, ListenersOfOneNodeAndOfOnePriorityKeepTheOrderTheyCameIn)
+{
+    auto back = Node::create(), front = Node::create();
+    scene->addChild(back, 1);
+    scene->addChild(front, 2);
+    for (const char* name : {"front 1", "front 2", "front 3"})
+        oneByOne(front.get(), name, false);
+    oneByOne(back.get(), "back", false);
+    for (const char* name : {"fixed a", "fixed b"}) {
+        auto l = EventListenerTouchOneByOne::create();
+        l->onTouchBegan = [this, name](Touch*) {
+            log.push_back(name);
+            return false;
+        };
+        disp().addEventListenerWithFixedPriority(l.get(), 2);
+    }
+    tap();
+    EXPECT_EQ(log, (std::vector<std::string>{"front 1", "front 2", "front 3", "back", "fixed a", "fixed b"}));
+}
+
+TEST_F(InputTest, ATouchKeptByAListenerIsNotUsedForTheNextOne)
+{
+    auto n = Node::create();
+    scene->addChild(n);
+    std::vector<RefPtr<Touch>> kept;
+    auto l = EventListenerTouchOneByOne::create();
+    l->onTouchBegan = [&](Touch* t) {
+        kept.emplace_back(t);
+        return true;
+    };
+    disp().addEventListenerWithSceneGraphPriority(l.get(), n.get());
+    // Two fingers down at once, then up in the other order, then a third touch.
+    disp().touchBegan(0, {10, 10});
+    disp().touchBegan(1, {200, 20});
+    disp().touchEnded(1, {210, 30});
+    disp().touchEnded(0, {15, 10});
+    disp().touchBegan(0, {400, 40});
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_NE(kept[2].get(), kept[0].get());
+    EXPECT_NE(kept[2].get(), kept[1].get());
+    EXPECT_EQ(kept[0]->getLocationInView(), Vec2(15, 10));
+    EXPECT_EQ(kept[1]->getLocationInView(), Vec2(210, 30));
+    EXPECT_EQ(kept[2]->getLocationInView(), Vec2(400, 40));
+}

@@ -283,8 +283,6 @@ TEST_F(RunEndTest, SevenHeadStartsDriveToTheGoalAndWin)
     EXPECT_TRUE(run()->isWon());
     EXPECT_TRUE(run()->isAttack());
     EXPECT_TRUE(logged("GS: we have a winner"));
-    EXPECT_EQ(conf().achieved.count(12u), 1u);
-    EXPECT_TRUE(sentEvent("GameScene|Game Win||0"));
     // The goal fires once; steering is over.
     step(5);
     EXPECT_EQ(run()->getDistance(), 25000u);
@@ -302,6 +300,10 @@ TEST_F(RunEndTest, SevenHeadStartsDriveToTheGoalAndWin)
     EXPECT_TRUE(hasLabel(hud(), "\nCoins $" + std::to_string(coins / 2) + " x2 = $" + std::to_string(coins)));
     EXPECT_EQ(storedInt("Cash"), static_cast<int>(coins));
     EXPECT_EQ(storedInt("HighScore"), 25000);
+    // The win counts with the panel, in the batch that stores the coins.
+    EXPECT_EQ(conf().achieved.count(12u), 1u);
+    EXPECT_NE(store().getStringForKey("Achievements", "").find("12;"), std::string::npos);
+    EXPECT_TRUE(sentEvent("GameScene|Game Win||0"));
     EXPECT_FALSE(run()->getShopMenu()->isVisible());
     EXPECT_FALSE(run()->getSmoke()->isVisible());
     EXPECT_EQ(visibleParticleSystems(run()), 0);
