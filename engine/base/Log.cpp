@@ -29,13 +29,21 @@ const char* levelName(LogLevel level)
     return "?";
 }
 
+constexpr size_t kLineRoom = 512;
+
+std::string& sinkLineOfThisThread()
+{
+    static thread_local std::string line;
+    return line;
+}
+
 void vlog(LogLevel level, const char* fmt, va_list args)
 {
     if (level < g_minLevel)
         return;
     // Short lines (nearly all) are formatted on the stack: a line written in
     // the middle of a run allocates nothing.
-    char stackBuf[512];
+    char stackBuf[kLineRoom];
     va_list copy;
     va_copy(copy, args);
     int n = std::vsnprintf(stackBuf, sizeof stackBuf, fmt, copy);
@@ -75,7 +83,7 @@ void vlog(LogLevel level, const char* fmt, va_list args)
     if (g_sink) {
         // One string for every line a sink sees, so its room is reused; a
         // line the sink itself writes gets a string of its own.
-        static thread_local std::string sinkLine;
+        std::string& sinkLine = sinkLineOfThisThread();
         static thread_local bool inSink = false;
         if (inSink) {
             g_sink(level, std::string(line));
@@ -106,7 +114,13 @@ void log(const char* fmt, ...)
     va_end(args);
 }
 
-void setLogSink(LogSink sink) { g_sink = std::move(sink); }
+void setLogSink(LogSink sink)
+{
+    g_sink = std::move(sink);
+    // The line handed to the sink has its room before the first line comes.
+    if (g_sink)
+        sinkLineOfThisThread().reserve(kLineRoom);
+}
 void setLogLevel(LogLevel level) { g_minLevel = level; }
 void setLogQuiet(bool quiet) { g_quiet = quiet; }
 

@@ -1,4 +1,5 @@
 #include "engine/store/SettingsDatabase.h"
+#include "engine/store/SqliteMemory.h"
 
 #include "engine/base/Log.h"
 
@@ -146,6 +147,7 @@ bool readMainFileOnly(const std::string& path, StoredValues& values)
 
 SettingsDatabase::OpenResult SettingsDatabase::open(const std::string& path, StoredValues& values, std::string& reason)
 {
+    sqlitememory::install();
     close();
     // A file that is no database at all is refused before SQLite opens it, so
     // its journal and WAL are moved aside as they were, not "recovered".
@@ -313,6 +315,7 @@ void SettingsDatabase::rollback()
 
 bool SettingsDatabase::readOnly(const std::string& path, StoredValues& values)
 {
+    sqlitememory::install();
     // mode=ro needs the -shm of a WAL file to be writable; immutable=1 reads
     // the main file as it stands (a WAL that could not be replayed is lost
     // for this session only, it stays on disk).

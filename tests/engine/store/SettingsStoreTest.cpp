@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include "engine/base/Product.h"
+#include "engine/store/SqliteMemory.h"
 
 #include <climits>
 #include <csignal>
@@ -432,3 +433,24 @@ INSTANTIATE_TEST_SUITE_P(Env, DataFolder,
                                          FolderCase{"relative/xdg", "/home/p", "/home/p/.local/share/dravello"}));
 
 } // namespace
+
+TEST_F(SettingsStoreTest, SqliteMemoryOfAClosedDatabaseIsAllBack)
+{
+    // Texts around every block size SQLite's memory comes in, and beyond the largest.
+    ASSERT_TRUE(store().open(m_dir));
+    store().close();
+    ASSERT_TRUE(engine::sqlitememory::installed());
+    const size_t before = engine::sqlitememory::blocksInUse();
+    ASSERT_TRUE(store().open(m_dir));
+    std::vector<std::string> texts;
+    for (size_t n = 16; n <= 200000; n = n * 3 / 2)
+        texts.push_back(std::string(n, static_cast<char>('a' + texts.size() % 26)));
+    for (size_t i = 0; i < texts.size(); ++i)
+        store().setStringForKey("Text" + std::to_string(i), texts[i]);
+    store().close();
+    ASSERT_TRUE(store().open(m_dir));
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(store().getStringForKey("Text" + std::to_string(i)), texts[i]) << i;
+    store().close();
+    EXPECT_EQ(engine::sqlitememory::blocksInUse(), before);
+}

@@ -2,10 +2,9 @@
 // counted (malloc, calloc, realloc, the aligned forms and operator new, on
 // every thread): after the first second no frame of driving may allocate,
 // neither in its update nor in the input handled before it, up to the frame
-// that opens the result panel. Two C libraries keep pools that they grow on
-// their own, and are told apart by the caller of each allocation: SQLite
-// (a paid revive is stored at once) and Chipmunk (a busier street than ever
-// before grows its contact buffers). Their counts are printed.
+// that opens the result panel. One C library keeps pools that it grows on its
+// own, and is told apart by the caller of each allocation: Chipmunk (a busier
+// street than ever before grows its contact buffers). Its count is printed.
 #include "bench/run/AllocCounter.h"
 #include "engine/base/Log.h"
 #include "engine/input/KeyCode.h"
@@ -64,10 +63,7 @@ std::string callerLibrary(int trace)
     return {};
 }
 
-bool isPooledCLibrary(const std::string& object)
-{
-    return object.find("libsqlite3") != std::string::npos || object.find("libchipmunk") != std::string::npos;
-}
+bool isChipmunk(const std::string& object) { return object.find("libchipmunk") != std::string::npos; }
 
 class RunAllocationTest : public GameFixture {};
 
@@ -131,7 +127,7 @@ TEST_F(RunAllocationTest, NoFrameOfAWholeRunAllocatesAfterItsFirstSecond)
         // Allocations beyond the kept stacks count as the game's.
         uint64_t library = 0;
         for (int i = 0; i < bench::traceCount(); ++i)
-            library += isPooledCLibrary(callerLibrary(i)) ? 1 : 0;
+            library += isChipmunk(callerLibrary(i)) ? 1 : 0;
         libraryAllocs += library;
         libraryFrames += library > 0;
         if (news == 0 && library == allocs)
@@ -143,8 +139,8 @@ TEST_F(RunAllocationTest, NoFrameOfAWholeRunAllocatesAfterItsFirstSecond)
             bench::printTraces();
         }
     }
-    std::printf("SQLite and Chipmunk: %llu allocations in %llu frames\n",
-                static_cast<unsigned long long>(libraryAllocs), static_cast<unsigned long long>(libraryFrames));
+    std::printf("Chipmunk: %llu allocations in %llu frames\n", static_cast<unsigned long long>(libraryAllocs),
+                static_cast<unsigned long long>(libraryFrames));
 
     // The run went through what a run holds: the goal, sales, crashes,
     // revives, lane changes and messages.
