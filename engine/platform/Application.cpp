@@ -2,6 +2,10 @@
 
 #include <cassert>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace engine {
 namespace {
 Application* g_app = nullptr;
@@ -12,6 +16,13 @@ Application::Application()
 {
     assert(!g_app && "only one application object may exist");
     g_app = this;
+#ifdef __GLIBC__
+    // Pictures are decoded and converted into large buffers that are freed
+    // soon after (once a renderer holds them): from mappings of their own they
+    // go back to the system at once, instead of staying in the heap. glibc
+    // would otherwise raise this limit to the largest buffer freed so far.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
 }
 
 Application::~Application()
