@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
 constexpr float kSizeSlack = 1.f / 64;
+constexpr size_t kSolidReserved = 512; // vertices of one piece of solid geometry (a disc has 50)
 
 SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b)
 {
@@ -35,24 +36,20 @@ bool isSoftware(SDL_Renderer* renderer)
     SDL_RendererInfo info;
     return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
-// SDL's software renderer turns textured quads into scaled blits; plain
-// colours stay plain there (and cost it nothing extra).
-bool drawsSolidFromWhite(SDL_Renderer* renderer) { return renderer && !isSoftware(renderer); }
 } // namespace
 
-Renderer::Renderer(SDL_Renderer* renderer) : m_renderer(renderer), m_solidFromWhite(drawsSolidFromWhite(renderer))
+Renderer::Renderer(SDL_Renderer* renderer) : m_renderer(renderer), m_software(isSoftware(renderer))
 {
-    if (isSoftware(renderer))
+    m_solid.reserve(kSolidReserved);
+    if (m_software)
         m_atlas = std::make_unique<PrescaledAtlas>(renderer);
     updateViewFromDirector();
 }
 
 Renderer::Renderer(SDL_Renderer* renderer, float targetHeight)
-    : m_renderer(renderer),
-      m_fixedView(true),
-      m_targetHeight(targetHeight),
-      m_solidFromWhite(drawsSolidFromWhite(renderer))
+    : m_renderer(renderer), m_fixedView(true), m_targetHeight(targetHeight), m_software(isSoftware(renderer))
 {
+    m_solid.reserve(kSolidReserved);
     m_view = {1, 0, 0, -1, 0, targetHeight};
 }
 
@@ -128,37 +125,60 @@ void Renderer::drawQuad(Texture* texture, const AffineTransform& transform, cons
     drawQuads(texture, transform, quad, 1, blend);
 }
 
-Renderer::SolidMap Renderer::solidMap(Texture*& texture, const BlendFunc& blend, const Vertex* vertices,
-                                      size_t count) const
+// SDL's software renderer draws a textured upright quad of one colour whose
+// corners all sample one texel as a filled rectangle, as it draws a plain one. Other
+// triangles it fills texel by texel, with 32-bit sums of the texel's
+// coordinate times four times the triangle's area: they join only where that
+// cannot overflow (a crash, or wrong texels).
+bool Renderer::takesSolid(const Texture* texture, const Rect& pixels, bool upright) const
 {
-    SolidMap map;
-    if (!m_solidFromWhite || texture || !m_batchTexture || !m_batchTexture->hasWhite() || blend.toSDL() != m_batchBlend)
-        return map;
-    // Positions map linearly onto the white block: any triangle stays a proper one.
-    float x0 = vertices[0].position.x, x1 = x0, y0 = vertices[0].position.y, y1 = y0;
-    for (size_t i = 1; i < count; ++i) {
-        x0 = std::min(x0, vertices[i].position.x);
-        x1 = std::max(x1, vertices[i].position.x);
-        y0 = std::min(y0, vertices[i].position.y);
-        y1 = std::max(y1, vertices[i].position.y);
-    }
-    if (x1 <= x0 || y1 <= y0)
-        return map; // a line or a point: nothing to map
-    const Rect& uv = m_batchTexture->getWhiteUV();
-    map.on = true;
-    map.origin = {x0, y0};
-    map.scale = {x1 > x0 ? uv.size.width / (x1 - x0) : 0.f, y1 > y0 ? uv.size.height / (y1 - y0) : 0.f};
-    map.uv = uv;
-    texture = m_batchTexture;
-    return map;
+    if (!texture || !texture->hasWhite())
+        return false;
+    if (!m_software || upright)
+        return true;
+    const Vec2 uv = whiteTexel(texture);
+    const double texel = std::max(uv.x * texture->getPixelsWide(), uv.y * texture->getPixelsHigh()) + 1; // pixels
+    return texel * 4 * pixels.size.width * pixels.size.height < 2147483648.0;
 }
 
-Vec2 Renderer::SolidMap::apply(const Vertex& v) const
+Vec2 Renderer::whiteTexel(const Texture* texture)
 {
-    if (!on)
-        return v.texCoord;
-    // y up in the node, v down in the picture.
-    return {uv.origin.x + (v.position.x - origin.x) * scale.x, uv.getMaxY() - (v.position.y - origin.y) * scale.y};
+    const Rect& uv = texture->getWhiteUV();
+    return {uv.getMidX(), uv.getMidY()};
+}
+
+const Vertex* Renderer::joinBatch(Texture*& texture, const BlendFunc& blend, const AffineTransform& m,
+                                  const Vertex* vertices, size_t count, bool upright)
+{
+    const SDL_BlendMode mode = blend.toSDL();
+    if (mode != m_batchBlend)
+        return vertices;
+    if (!texture && m_batchTexture) {
+        // Solid geometry joins the picture being collected.
+        Vec2 lo = m.apply(vertices[0].position), hi = lo;
+        for (size_t i = 1; i < count; ++i) {
+            const Vec2 p = m.apply(vertices[i].position);
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+        }
+        if (!takesSolid(m_batchTexture, Rect(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y), upright))
+            return vertices;
+        const Vec2 uv = whiteTexel(m_batchTexture);
+        m_solid.assign(vertices, vertices + count);
+        for (Vertex& v : m_solid)
+            v.texCoord = uv;
+        texture = m_batchTexture;
+        return m_solid.data();
+    }
+    if (texture && !m_batchTexture && !m_batchDevice && !m_indices.empty() &&
+        takesSolid(texture, m_solidBounds, m_solidUpright)) {
+        // The solid geometry collected so far joins this picture.
+        const Vec2 uv = whiteTexel(texture);
+        for (SDL_Vertex& v : m_vertices)
+            v.tex_coord = {uv.x, uv.y};
+        m_batchTexture = texture;
+    }
+    return vertices;
 }
 
 void Renderer::drawQuads(Texture* texture, const AffineTransform& transform, const Vertex* quads, size_t count,
@@ -168,26 +188,94 @@ void Renderer::drawQuads(Texture* texture, const AffineTransform& transform, con
         return;
     m_stats.quads += static_cast<int>(count);
     m_stats.triangles += static_cast<int>(count * 2);
+    addQuads(texture, transform, quads, count, blend);
+}
+
+namespace {
+bool oneColour(const Vertex* quad)
+{
+    for (int i = 1; i < 4; ++i)
+        if (std::memcmp(&quad[i].color, &quad[0].color, sizeof(Color4B)) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+// Screen-upright quads (every sprite, and solid rectangles) in the order
+// SDL's software renderer turns into one copy or fill each.
+void Renderer::addQuads(Texture* texture, const AffineTransform& transform, const Vertex* quads, size_t count,
+                        const BlendFunc& blend)
+{
     if (!m_clips.empty() && (m_clips.back().w <= 0 || m_clips.back().h <= 0))
         return;
-    AffineTransform m = m_view * transform;
+    const AffineTransform m = m_view * transform;
     if (m_atlas && m_prescaling && texture && count == 1 && drawPrescaled(texture, m, quads, blend))
         return;
-    const SolidMap solid = solidMap(texture, blend, quads, count * 4);
+    const bool solid = !texture;
+    bool upright = solid;
+    for (size_t q = 0; upright && q < count; ++q) {
+        const Vertex* c = quads + 4 * q;
+        const Vec2 bl = m.apply(c[0].position), br = m.apply(c[1].position), tl = m.apply(c[2].position),
+                   tr = m.apply(c[3].position);
+        upright = bl.y == br.y && tl.y == tr.y && bl.x == tl.x && br.x == tr.x && oneColour(c);
+    }
+    quads = joinBatch(texture, blend, m, quads, count * 4, upright);
     prepareBatch(texture, blend, count * 4);
     int base = static_cast<int>(m_vertices.size());
     for (size_t i = 0; i < count * 4; ++i) {
         const Vertex& v = quads[i];
-        const Vec2 tc = solid.apply(v);
         m_vertices.push_back(
             SDL_Vertex{{m.a * v.position.x + m.c * v.position.y + m.tx, m.b * v.position.x + m.d * v.position.y + m.ty},
                        {v.color.r, v.color.g, v.color.b, v.color.a},
-                       {tc.x, tc.y}});
+                       {v.texCoord.x, v.texCoord.y}});
     }
     for (size_t q = 0; q < count; ++q)
         for (int k : kQuadIndices)
             m_indices.push_back(base + static_cast<int>(q * 4) + k);
+    if (solid && !texture)
+        noteSolid(base, upright);
 }
+
+namespace {
+
+// The corners of a solid rectangle drawn as two triangles that meet along a
+// diagonal, in drawQuad's order (bottom-left, bottom-right, top-left,
+// top-right); false for any other shape.
+bool asUprightQuad(const AffineTransform& m, const Vertex* v, const int* indices, Vertex quad[4])
+{
+    Vec2 p[4];
+    for (int i = 0; i < 4; ++i)
+        p[i] = m.apply(v[i].position);
+    const float x0 = std::min({p[0].x, p[1].x, p[2].x, p[3].x}), x1 = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
+    const float y0 = std::min({p[0].y, p[1].y, p[2].y, p[3].y}), y1 = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
+    // Screen y runs down: the bottom-left corner is (x0, y1).
+    const Vec2 corners[4] = {{x0, y1}, {x1, y1}, {x0, y0}, {x1, y0}};
+    int at[4] = {-1, -1, -1, -1}; // corner k is vertex at[k]
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k)
+            if (at[k] < 0 && p[i].x == corners[k].x && p[i].y == corners[k].y) {
+                at[k] = i;
+                break;
+            }
+    for (int k = 0; k < 4; ++k)
+        if (at[k] < 0)
+            return false;
+    // The triangles share exactly one diagonal: bottom-left and top-right, or bottom-right and top-left.
+    int uses[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 6; ++i) {
+        if (indices[i] < 0 || indices[i] > 3)
+            return false;
+        ++uses[indices[i]];
+    }
+    const bool diagonal = (uses[at[0]] == 2 && uses[at[3]] == 2) || (uses[at[1]] == 2 && uses[at[2]] == 2);
+    if (!diagonal || uses[0] + uses[1] + uses[2] + uses[3] != 6 || !uses[0] || !uses[1] || !uses[2] || !uses[3])
+        return false;
+    for (int k = 0; k < 4; ++k)
+        quad[k] = v[at[k]];
+    return true;
+}
+
+} // namespace
 
 void Renderer::drawTriangles(Texture* texture, const AffineTransform& transform, const Vertex* vertices,
                              size_t vertexCount, const int* indices, size_t indexCount, const BlendFunc& blend)
@@ -195,17 +283,23 @@ void Renderer::drawTriangles(Texture* texture, const AffineTransform& transform,
     if (vertexCount == 0 || indexCount < 3)
         return;
     m_stats.triangles += static_cast<int>(indexCount / 3);
+    const AffineTransform m = m_view * transform;
+    Vertex quad[4];
+    if (!texture && vertexCount == 4 && indexCount == 6 && asUprightQuad(m, vertices, indices, quad)) {
+        addQuads(nullptr, transform, quad, 1, blend);
+        return;
+    }
     if (!m_clips.empty() && (m_clips.back().w <= 0 || m_clips.back().h <= 0))
         return;
-    const SolidMap solid = solidMap(texture, blend, vertices, vertexCount);
+    const bool solid = !texture;
+    vertices = joinBatch(texture, blend, m, vertices, vertexCount, false);
     prepareBatch(texture, blend, vertexCount);
-    AffineTransform m = m_view * transform;
     int base = static_cast<int>(m_vertices.size());
     for (size_t i = 0; i < vertexCount; ++i) {
         const Vertex& v = vertices[i];
         Vec2 p = m.apply(v.position);
-        const Vec2 tc = solid.apply(v);
-        m_vertices.push_back(SDL_Vertex{{p.x, p.y}, {v.color.r, v.color.g, v.color.b, v.color.a}, {tc.x, tc.y}});
+        m_vertices.push_back(
+            SDL_Vertex{{p.x, p.y}, {v.color.r, v.color.g, v.color.b, v.color.a}, {v.texCoord.x, v.texCoord.y}});
     }
     // Whole triangles only; one with an index out of range is dropped.
     for (size_t i = 0; i + 3 <= indexCount; i += 3) {
@@ -217,6 +311,31 @@ void Renderer::drawTriangles(Texture* texture, const AffineTransform& transform,
         m_indices.push_back(base + b);
         m_indices.push_back(base + c);
     }
+    if (solid && !texture)
+        noteSolid(base, false);
+}
+
+// A batch of solid geometry keeps where its pixels lie and whether it is all
+// upright rectangles, to tell whether the next picture may take it.
+void Renderer::noteSolid(int firstVertex, bool upright)
+{
+    float x0 = m_vertices[firstVertex].position.x, x1 = x0;
+    float y0 = m_vertices[firstVertex].position.y, y1 = y0;
+    for (size_t i = static_cast<size_t>(firstVertex); i < m_vertices.size(); ++i) {
+        x0 = std::min(x0, m_vertices[i].position.x);
+        x1 = std::max(x1, m_vertices[i].position.x);
+        y0 = std::min(y0, m_vertices[i].position.y);
+        y1 = std::max(y1, m_vertices[i].position.y);
+    }
+    if (firstVertex > 0) {
+        x0 = std::min(x0, m_solidBounds.getMinX());
+        y0 = std::min(y0, m_solidBounds.getMinY());
+        x1 = std::max(x1, m_solidBounds.getMaxX());
+        y1 = std::max(y1, m_solidBounds.getMaxY());
+        upright = upright && m_solidUpright;
+    }
+    m_solidBounds = Rect(x0, y0, x1 - x0, y1 - y0);
+    m_solidUpright = upright;
 }
 
 // A quad that SDL's software renderer would draw as one blit (upright in the
@@ -302,20 +421,27 @@ void Renderer::prepareBatch(Texture* texture, const BlendFunc& blend, size_t ver
 
 void Renderer::flush()
 {
-    if (m_indices.empty()) {
-        m_vertices.clear();
-        return;
-    }
-    SDL_Texture* tex = m_batchDevice;
+    // The next geometry starts a batch of its own (and never looks at a
+    // picture that may be gone by then).
+    Texture* texture = m_batchTexture;
+    SDL_Texture* device = m_batchDevice;
+    m_batchTexture = nullptr;
+    m_batchDevice = nullptr;
+    if (!m_indices.empty())
+        send(texture, device);
+    m_vertices.clear();
+    m_indices.clear();
+}
+
+void Renderer::send(Texture* texture, SDL_Texture* device)
+{
+    SDL_Texture* tex = device;
     if (tex) {
         SDL_SetTextureBlendMode(tex, m_batchBlend);
-    } else if (m_batchTexture) {
-        tex = m_batchTexture->getDeviceTexture(m_renderer);
-        if (!tex) {
-            m_vertices.clear();
-            m_indices.clear();
+    } else if (texture) {
+        tex = texture->getDeviceTexture(m_renderer);
+        if (!tex)
             return;
-        }
         SDL_SetTextureBlendMode(tex, m_batchBlend);
     } else {
         SDL_SetRenderDrawBlendMode(m_renderer, m_batchBlend);
@@ -325,8 +451,6 @@ void Renderer::flush()
         log(LogLevel::Warn, "Renderer: SDL_RenderGeometry failed: %s", SDL_GetError());
     }
     ++m_stats.drawCalls;
-    m_vertices.clear();
-    m_indices.clear();
 }
 
 // --- clipping ---------------------------------------------------------------------------

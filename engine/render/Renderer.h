@@ -34,9 +34,10 @@ struct FrameStats {
 // own space with their node-to-world transform; it maps design coordinates
 // (y up) to target pixels (y down) and collects consecutive geometry of the
 // same texture and blend into one SDL_RenderGeometry call. Plain-colour
-// geometry joins the batch before it when that batch's picture has a white
-// block (Texture::setWhiteRect; every generated sheet has one) and the
-// renderer is an accelerated one.
+// geometry joins the batch around it when that batch's picture has a white
+// block (Texture::setWhiteRect; every generated sheet and glyph page has one),
+// every corner sampling the block's middle: on SDL's software renderer such a
+// quad is a filled rectangle, never a scaled blit.
 //
 // With SDL's software renderer, wide pictures drawn scaled are scaled and
 // tinted once into an atlas and drawn from it unscaled (PrescaledAtlas).
@@ -113,25 +114,29 @@ public:
     bool lastScreenshotSucceeded() const { return m_shotOk; }
 
 private:
-    // Solid geometry (no texture) drawn from the white block of the batch
-    // being collected, so it does not split the batch.
-    struct SolidMap {
-        bool on = false;
-        Vec2 origin, scale;
-        Rect uv;
-        Vec2 apply(const Vertex& v) const;
-    };
-    SolidMap solidMap(Texture*& texture, const BlendFunc& blend, const Vertex* vertices, size_t count) const;
+    // Solid geometry (no texture) is drawn from the white block of the batch
+    // being collected, and a batch of solid geometry only takes the picture
+    // that follows it when that has a white block, so plain colours never
+    // split a batch. Answers the vertices to collect (solid ones with their
+    // texel) and the texture they go with.
+    const Vertex* joinBatch(Texture*& texture, const BlendFunc& blend, const AffineTransform& m, const Vertex* vertices,
+                            size_t count, bool upright);
+    bool takesSolid(const Texture* texture, const Rect& pixels, bool upright) const;
+    static Vec2 whiteTexel(const Texture* texture);
+    void noteSolid(int firstVertex, bool upright);
+    void addQuads(Texture* texture, const AffineTransform& transform, const Vertex* quads, size_t count,
+                  const BlendFunc& blend);
     void updateViewFromDirector();
     bool drawPrescaled(Texture* texture, const AffineTransform& m, const Vertex quad[4], const BlendFunc& blend);
     // `device` stands in for the texture's own (the atlas).
     void prepareBatch(Texture* texture, const BlendFunc& blend, size_t vertexCount, SDL_Texture* device = nullptr);
+    void send(Texture* texture, SDL_Texture* device);
     void applyClip();
 
     SDL_Renderer* m_renderer;
     bool m_fixedView = false;
     float m_targetHeight = 0;
-    bool m_solidFromWhite = false;
+    bool m_software = false;
     AffineTransform m_view;
     Color4B m_clearColor{0, 0, 0, 255};
     bool m_present = true;
@@ -147,6 +152,9 @@ private:
     SDL_Texture* m_batchDevice = nullptr;
     SDL_BlendMode m_batchBlend = SDL_BLENDMODE_BLEND;
     std::vector<SDL_Vertex> m_vertices;
+    std::vector<Vertex> m_solid; // solid geometry given its texel
+    Rect m_solidBounds;          // target pixels of a batch of solid geometry
+    bool m_solidUpright = false; // all of it upright rectangles
     std::vector<int> m_indices;
 
     std::vector<SDL_Rect> m_clips;

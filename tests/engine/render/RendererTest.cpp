@@ -163,12 +163,14 @@ TEST_F(RendererTest, PlainShapesOfDrawNodesJoinOneCall)
     EXPECT_EQ(pixel(25 + 10, kH - (80 + 10)) & 0xFFFFFF, 0u);
 }
 
-// A plain rectangle between two sprites of one picture: drawn from the
-// picture's white block it joins their batch and looks the same (with an
-// accelerated renderer; the software one keeps plain colours plain).
+// Plain shapes before, between and after sprites of one picture: drawn from
+// the picture's white block they join the sprites' batch and look the same.
 TEST_F(RendererTest, PlainShapesJoinTheBatchOfAPictureWithAWhiteBlock)
 {
     writePNG("sheet.png", 16, 16, [](int x, int y) { return x >= 12 && y < 4 ? 0xFFFFFFFFu : 0xFFFF0000u; });
+    auto first = DrawNode::create();
+    first->drawSolidRect({0, 150}, {kW, 240}, Color4F(0, 0, 0, 0.6f)); // a full-width bar, before any sprite
+    scene->addChild(first);
     add("sheet.png", scene.get(), {20, 20});
     auto d = DrawNode::create();
     d->drawSolidRect({40, 10}, {140, 60}, Color4F(0, 1, 0, 1));
@@ -176,7 +178,7 @@ TEST_F(RendererTest, PlainShapesJoinTheBatchOfAPictureWithAWhiteBlock)
     d->drawSolidCircle({200, 80}, 20, 0, 24, Color4F(1, 1, 0, 1));
     scene->addChild(d);
     add("sheet.png", scene.get(), {20, 120});
-    const int probes[][2] = {{50, 20}, {80, 40}, {200, 80}, {200 + 18, 80 + 18}, {20, 20}, {20, 120}};
+    const int probes[][2] = {{50, 20}, {80, 40}, {200, 80}, {200 + 18, 80 + 18}, {20, 20}, {20, 120}, {160, 200}};
     std::vector<uint32_t> seen[2];
     int calls[2] = {};
     for (int withWhite = 0; withWhite < 2; ++withWhite) {
@@ -187,12 +189,60 @@ TEST_F(RendererTest, PlainShapesJoinTheBatchOfAPictureWithAWhiteBlock)
         for (const auto& p : probes)
             seen[withWhite].push_back(pixel(p[0], kH - p[1]));
     }
-    EXPECT_EQ(calls[0], 3);
-    EXPECT_EQ(calls[1], frame.isAccelerated() ? 1 : 3);
+    EXPECT_EQ(calls[0], 4);
+    EXPECT_EQ(calls[1], 1);
     EXPECT_EQ(seen[1][0] & 0xFFFFFF, 0x00FF00u);
     for (size_t i = 0; i < seen[0].size(); ++i)
         for (int shift : {0, 8, 16})
             EXPECT_NEAR((seen[1][i] >> shift) & 0xFF, (seen[0][i] >> shift) & 0xFF, 1) << "probe " << i;
+}
+
+// A large sheet's white block far from its origin, and solid shapes as big as
+// a 1280x720 frame among its sprites. SDL's software renderer fills textured
+// triangles with 32-bit sums that such a shape overflows (a crash, or wrong
+// texels): there a shape of triangles that large stays plain, while an
+// upright rectangle, which it fills as a rectangle, still joins.
+TEST_F(RendererTest, ScreenSizedSolidShapesAmongASheetsSpritesDrawTheirColour)
+{
+    constexpr int W = 1280, H = 720;
+    renderer.reset();
+    frame.destroy();
+    Director::getInstance().setFrameSize({W, H});
+    Director::getInstance().setDesignResolutionSize(W, H);
+    ASSERT_TRUE(frame.create(W, H, rendererRequestFromEnvironment()));
+    sdl = frame.getRenderer();
+    renderer = std::make_unique<Renderer>(sdl);
+    writePNG("wide.png", 4096, 16, [](int x, int) { return x >= 4088 ? 0xFFFFFFFFu : 0xFF0000FFu; });
+    auto sheet = TextureCache::getInstance().addImage("wide.png");
+    ASSERT_TRUE(sheet);
+    sheet->setWhiteRect(Rect(4088, 0, 8, 8));
+    struct Case {
+        const char* shape;
+        int callsSoftware;
+    };
+    for (const Case& c : {Case{"rect", 1}, Case{"triangle", 3}}) {
+        SCOPED_TRACE(c.shape);
+        auto s = Scene::create();
+        auto below = Sprite::createWithTexture(sheet);
+        below->setPosition(100, 100);
+        s->addChild(below);
+        auto d = DrawNode::create();
+        if (std::string(c.shape) == "rect") {
+            d->drawSolidRect({0, 0}, {W, H}, Color4F(0, 1, 0, 1));
+        } else {
+            const Vec2 corners[3] = {{-W, -H}, {2.f * W, -H}, {W / 2.f, 2.f * H}};
+            d->drawSolidPoly(corners, 3, Color4F(0, 1, 0, 1));
+        }
+        s->addChild(d);
+        auto above = Sprite::createWithTexture(sheet);
+        above->setPosition(600, 100);
+        s->addChild(above);
+        drawFrame(*s);
+        EXPECT_EQ(renderer->getLastFrameStats().drawCalls, frame.isAccelerated() ? 1 : c.callsSoftware);
+        EXPECT_EQ(pixel(W / 2, H / 2) & 0xFFFFFF, 0x00FF00u);
+        EXPECT_EQ(pixel(W - 5, 5) & 0xFFFFFF, 0x00FF00u);
+        EXPECT_EQ(pixel(600, H - 100) & 0xFFFFFF, 0x0000FFu) << "the sprite above";
+    }
 }
 
 TEST_F(RendererTest, DrawNodeAlphaBlendsOverWhatIsBelow)

@@ -330,6 +330,41 @@ double meanBrightness(const HeadlessBackend& backend)
 }
 } // namespace
 
+// Every frame of driving drawn, with sales, crashes (the flash, smoke and
+// crash clouds), new HUD texts and messages and a street full of traffic:
+// each takes at most 8 draw calls with either renderer.
+TEST_F(RunSceneTest, EveryDrivingFrameTakesAtMostEightDrawCalls)
+{
+    conf().shopItems.at(3).count = 99; // a revive for every crash the street brings
+    startDriving();
+    int most = 0;
+    auto drawn = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            if (run()->isReviveScreenShown())
+                tapNode(run()->getYes());
+            step(1);
+            m_backend.drawFrame();
+            most = std::max(most, m_backend.getRenderer()->getLastFrameStats().drawCalls);
+        }
+    };
+    drawn(30);
+    customerOnCar(); // coins change, a message flashes
+    drawn(30);
+    trafficOnCar(); // the flash over the traffic, then smoke
+    drawn(40);
+    hud()->setMeter("12km/25km");
+    hud()->updateIntel("12km");
+    drawn(20);
+    drive(1500); // traffic fills the street
+    drawn(60);
+    trafficOnCar();
+    customerOnCar();
+    drawn(40);
+    ASSERT_FALSE(run()->isResultShown());
+    EXPECT_LE(most, 8);
+    EXPECT_GE(most, 6) << "the sky, the street, its traffic and the HUD were drawn";
+}
+
 TEST_F(RunSceneTest, DrawnRunDimsUnderItsOverlays)
 {
     conf().shopItems.at(3).count = 0;
