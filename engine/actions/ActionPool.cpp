@@ -1,22 +1,8 @@
 #include "engine/actions/ActionPool.h"
 
-#include <array>
-#include <cstdlib>
-#include <mutex>
-#include <new>
+#include "engine/base/FreeLists.h"
 
-// Under AddressSanitizer every block comes from the heap, so that a use after
-// free of an action is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define DRAVELLO_ACTION_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DRAVELLO_ACTION_POOL 0
-#endif
-#endif
-#ifndef DRAVELLO_ACTION_POOL
-#define DRAVELLO_ACTION_POOL 1
-#endif
+#include <new>
 
 namespace engine::actionpool {
 namespace {
@@ -30,40 +16,27 @@ constexpr std::size_t kBlocksPerChunk = 64;
 constexpr std::size_t kFirstBlocksSmall = 256;
 constexpr std::size_t kSmallBlock = 128;
 
-struct FreeBlock {
-    FreeBlock* next;
-};
+using Lists = FreeLists<kClasses>;
 
-struct Pool {
-    std::mutex mutex;
-    std::array<FreeBlock*, kClasses> free{};
-    std::size_t inUse = 0;
+std::size_t blockSize(std::size_t c) { return (c + 1) * kGranule; }
 
-    // The chunk is never given back: its blocks stay on the list for the next busy moment.
-    void carve(std::size_t c, std::size_t blocks = kBlocksPerChunk)
-    {
-        const std::size_t size = (c + 1) * kGranule;
-        auto* chunk = static_cast<unsigned char*>(::operator new(size* blocks));
-        for (std::size_t i = blocks; i-- > 0;) {
-            auto* b = reinterpret_cast<FreeBlock*>(chunk + i * size);
-            b->next = free[c];
-            free[c] = b;
-        }
-    }
-};
+void carve(Lists& lists, std::size_t c, std::size_t blocks = kBlocksPerChunk)
+{
+    lists.add(c, ::operator new(blockSize(c) * blocks), blockSize(c), blocks);
+}
 
 // Every size has its first chunk from the start, so that the first sequence of
 // five or the first long list is no allocation in the middle of a run. Never
 // destroyed: actions held by statics may be released after main returns.
-Pool& pool()
+Lists& lists()
 {
-    static Pool* p = [] {
-        auto* made = new Pool;
+    static Lists* made = [] {
+        auto* l = new Lists;
         for (std::size_t c = 0; c < kClasses; ++c)
-            made->carve(c, (c + 1) * kGranule <= kSmallBlock ? kFirstBlocksSmall : kBlocksPerChunk);
-        return made;
+            carve(*l, c, blockSize(c) <= kSmallBlock ? kFirstBlocksSmall : kBlocksPerChunk);
+        return l;
     }();
-    return *p;
+    return *made;
 }
 
 std::size_t classOf(std::size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / kGranule; }
@@ -72,16 +45,12 @@ std::size_t classOf(std::size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / k
 
 void* allocate(std::size_t bytes)
 {
-    if (!DRAVELLO_ACTION_POOL || bytes > kLargestBlock)
+    if (DRAVELLO_ADDRESS_SANITIZER || bytes > kLargestBlock)
         return ::operator new(bytes);
-    Pool& p = pool();
     const std::size_t c = classOf(bytes);
-    std::lock_guard lock(p.mutex);
-    if (!p.free[c])
-        p.carve(c);
-    FreeBlock* b = p.free[c];
-    p.free[c] = b->next;
-    ++p.inUse;
+    void* b = nullptr;
+    while (!(b = lists().pop(c)))
+        carve(lists(), c);
     return b;
 }
 
@@ -89,24 +58,12 @@ void deallocate(void* ptr, std::size_t bytes) noexcept
 {
     if (!ptr)
         return;
-    if (!DRAVELLO_ACTION_POOL || bytes > kLargestBlock) {
+    if (DRAVELLO_ADDRESS_SANITIZER || bytes > kLargestBlock)
         ::operator delete(ptr);
-        return;
-    }
-    Pool& p = pool();
-    const std::size_t c = classOf(bytes);
-    std::lock_guard lock(p.mutex);
-    auto* b = static_cast<FreeBlock*>(ptr);
-    b->next = p.free[c];
-    p.free[c] = b;
-    --p.inUse;
+    else
+        lists().push(classOf(bytes), ptr);
 }
 
-std::size_t blocksInUse()
-{
-    Pool& p = pool();
-    std::lock_guard lock(p.mutex);
-    return p.inUse;
-}
+std::size_t blocksInUse() { return lists().inUse(); }
 
 } // namespace engine::actionpool

@@ -1,25 +1,14 @@
 #include "engine/store/SqliteMemory.h"
 
+#include "engine/base/FreeLists.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-
-// Under AddressSanitizer SQLite keeps its own allocator, so that its misuse is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define DRAVELLO_SQLITE_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DRAVELLO_SQLITE_POOL 0
-#endif
-#endif
-#ifndef DRAVELLO_SQLITE_POOL
-#define DRAVELLO_SQLITE_POOL 1
-#endif
 
 namespace engine::sqlitememory {
 namespace {
@@ -39,23 +28,15 @@ struct Header {
 };
 static_assert(sizeof(Header) == kHeader);
 
-struct FreeBlock {
-    FreeBlock* next;
-};
+using Lists = FreeLists<kClasses>;
 
-struct Pool {
-    std::mutex mutex;
-    std::array<FreeBlock*, kClasses> free{};
-    std::size_t inUse = 0;
-    bool installed = false;
-};
-
-Pool& pool()
+// Never destroyed: SQLite may free after main returns.
+Lists& lists()
 {
-    // Never destroyed: SQLite may free after main returns.
-    static Pool* p = new Pool;
-    return *p;
+    static Lists* l = new Lists;
+    return *l;
 }
+bool g_installed = false;
 
 std::size_t classBytes(int c) { return kSmallest << c; }
 
@@ -83,19 +64,15 @@ void* take(int n)
         h->sizeClass = kLarge;
         h->bytes = static_cast<uint64_t>(n);
     } else {
-        Pool& p = pool();
-        std::lock_guard lock(p.mutex);
-        if (FreeBlock* b = p.free[static_cast<size_t>(c)]) {
-            p.free[static_cast<size_t>(c)] = b->next;
-            h = reinterpret_cast<Header*>(b);
-        } else {
-            h = static_cast<Header*>(std::malloc(classBytes(c)));
-            if (!h)
+        const auto k = static_cast<std::size_t>(c);
+        while (!(h = static_cast<Header*>(lists().pop(k)))) {
+            void* block = std::malloc(classBytes(c));
+            if (!block)
                 return nullptr;
+            lists().add(k, block, classBytes(c), 1);
         }
         h->sizeClass = static_cast<uint32_t>(c);
         h->bytes = classBytes(c) - kHeader;
-        ++p.inUse;
     }
     return reinterpret_cast<unsigned char*>(h) + kHeader;
 }
@@ -105,17 +82,10 @@ void give(void* ptr)
     if (!ptr)
         return;
     Header* h = headerOf(ptr);
-    if (h->sizeClass == kLarge) {
+    if (h->sizeClass == kLarge)
         std::free(h);
-        return;
-    }
-    const uint32_t c = h->sizeClass; // the free list's link goes where the header was
-    Pool& p = pool();
-    std::lock_guard lock(p.mutex);
-    auto* b = reinterpret_cast<FreeBlock*>(h);
-    b->next = p.free[c];
-    p.free[c] = b;
-    --p.inUse;
+    else
+        lists().push(h->sizeClass, h);
 }
 
 int sizeOf(void* ptr) { return ptr ? static_cast<int>(headerOf(ptr)->bytes) : 0; }
@@ -149,20 +119,15 @@ void install()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (!DRAVELLO_SQLITE_POOL)
+        if (DRAVELLO_ADDRESS_SANITIZER)
             return;
         static const sqlite3_mem_methods methods = {take, give, resize, sizeOf, roundUp, start, stop, nullptr};
-        pool().installed = sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
+        g_installed = sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
     });
 }
 
-bool installed() { return pool().installed; }
+bool installed() { return g_installed; }
 
-std::size_t blocksInUse()
-{
-    Pool& p = pool();
-    std::lock_guard lock(p.mutex);
-    return p.inUse;
-}
+std::size_t blocksInUse() { return lists().inUse(); }
 
 } // namespace engine::sqlitememory
