@@ -75,6 +75,8 @@ TEST_F(RunAllocationTest, NoFrameOfAWholeRunAllocatesAfterItsFirstSecond)
     // question, so the run reaches the goal.
     Conf* conf = Conf::getInstance();
     conf->moveMoney(0, Conf::kRows, [conf] { conf->shopItems.at(3).count = 999; });
+    // A best distance to pass, so that its marker comes by.
+    conf->highScore = 12000;
     RefPtr<Scene> scene = GameScene::createScene();
     ASSERT_TRUE(scene);
     auto* run = dynamic_cast<GameScene*>(scene->getChildByTag(GameScene::kLayerTag));
@@ -88,6 +90,7 @@ TEST_F(RunAllocationTest, NoFrameOfAWholeRunAllocatesAfterItsFirstSecond)
     std::vector<Failure> failures;
     uint64_t libraryAllocs = 0, libraryFrames = 0;
     int revives = 0, steers = 0, direction = 1, shown = 0;
+    bool markerShown = false;
     uint32_t livesLost = 0, lastLives = run->getLives(), texts = 0;
     std::string lastIntel;
     int frame = 0;
@@ -113,6 +116,7 @@ TEST_F(RunAllocationTest, NoFrameOfAWholeRunAllocatesAfterItsFirstSecond)
         const bench::AllocCounts after = bench::allocCounts();
         bench::armTraces(false);
         const uint64_t allocs = after.allocs - before.allocs, news = after.news - before.news;
+        markerShown = markerShown || run->isHighscoreShown();
         if (run->getLives() < lastLives)
             livesLost += lastLives - run->getLives();
         lastLives = run->getLives();
@@ -143,7 +147,7 @@ TEST_F(RunAllocationTest, NoFrameOfAWholeRunAllocatesAfterItsFirstSecond)
                 static_cast<unsigned long long>(libraryFrames));
 
     // The run went through what a run holds: the goal, sales, crashes,
-    // revives, lane changes and messages.
+    // revives, lane changes, messages and the best distance's marker.
     ASSERT_TRUE(run->isResultShown()) << "the run did not end within " << frame << " frames";
     EXPECT_TRUE(run->isWon());
     EXPECT_GT(run->getPizzas(), 0u);
@@ -151,6 +155,7 @@ TEST_F(RunAllocationTest, NoFrameOfAWholeRunAllocatesAfterItsFirstSecond)
     EXPECT_GT(revives, 0);
     EXPECT_GT(steers, 100);
     EXPECT_GT(texts, 20u);
+    EXPECT_TRUE(markerShown);
 
     std::vector<Failure> byNew;
     std::copy_if(failures.begin(), failures.end(), std::back_inserter(byNew),
