@@ -133,21 +133,30 @@ TEST_F(TextureTest, MissingOrDamagedPictureGivesNothingAndALogLine)
     EXPECT_EQ(TextureCache::getInstance().getTextureCount(), 0u);
 }
 
-TEST_F(TextureTest, APictureFromAFileKeepsNoCpuCopyOnceARendererHoldsIt)
+TEST_F(TextureTest, ASheetKeepsNoCpuCopyOnceARendererHoldsIt)
 {
     writeSolidPNG("p.png", 8, 4, 0xFF00FF00);
-    Texture* fromFile = TextureCache::getInstance().addImage("p.png");
+    writeFile("p.plist", R"(<plist><dict><key>frames</key><dict>
+        <key>f.png</key><dict><key>textureRect</key><string>{{0,0},{8,4}}</string>
+        <key>spriteOffset</key><string>{0,0}</string><key>spriteSize</key><string>{8,4}</string>
+        <key>spriteSourceSize</key><string>{8,4}</string><key>textureRotated</key><false/></dict>
+        </dict><key>metadata</key><dict><key>format</key><integer>3</integer>
+        <key>textureFileName</key><string>p.png</string></dict></dict></plist>)");
+    Texture::setDefaultPixelFormat(PixelFormat::RGBA4444);
+    ASSERT_TRUE(SpriteFrameCache::getInstance().addSpriteFramesWithFile("p.plist"));
+    Texture* sheet = TextureCache::getInstance().getTextureForKey("p.png");
     SDL_Surface* green = SDL_CreateRGBSurfaceWithFormat(0, 8, 4, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_FillRect(green, nullptr, 0xFF00FF00);
     RefPtr<Texture> inMemory = Texture::createFromSurface(green, PixelFormat::RGBA8888, 1);
     SDL_FreeSurface(green);
-    ASSERT_TRUE(fromFile && inMemory);
-    EXPECT_EQ(fromFile->getCpuByteSize(), 8u * 4 * 4);
-    EXPECT_EQ(fromFile->getDeviceByteSize(), 0u);
+    ASSERT_TRUE(sheet && inMemory);
+    EXPECT_EQ(sheet->getCpuByteSize(), 8u * 4 * 2) << "16 bits a pixel until it is drawn";
+    EXPECT_EQ(sheet->getDeviceByteSize(), 0u);
 
     auto scene = Scene::create();
-    auto a = Sprite::createWithTexture(fromFile);
+    auto a = Sprite::createWithSpriteFrameName("f.png");
     auto b = Sprite::createWithTexture(inMemory.get());
+    ASSERT_TRUE(a && b);
     a->setPosition(20, 20);
     b->setPosition(60, 20);
     scene->addChild(a);
@@ -155,11 +164,11 @@ TEST_F(TextureTest, APictureFromAFileKeepsNoCpuCopyOnceARendererHoldsIt)
     drawFrame(*scene);
     EXPECT_EQ(pixel(20, kH - 20) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(pixel(60, kH - 20) & 0xFFFFFF, 0x00FF00u);
-    EXPECT_EQ(fromFile->getSurface(), nullptr);
-    EXPECT_EQ(fromFile->getCpuByteSize(), 0u);
-    EXPECT_EQ(fromFile->getDeviceByteSize(), 8u * 4 * 4);
+    EXPECT_EQ(sheet->getSurface(), nullptr);
+    EXPECT_EQ(sheet->getCpuByteSize(), 0u);
+    EXPECT_EQ(sheet->getDeviceByteSize(), 8u * 4 * 4) << "what the renderer stores";
     EXPECT_EQ(inMemory->getCpuByteSize(), 8u * 4 * 4) << "nothing else could bring it back";
-    EXPECT_EQ(fromFile->getReloadCount(), 0);
+    EXPECT_EQ(sheet->getReloadCount(), 0);
 }
 
 TEST_F(TextureTest, TextureOutlivesTheRendererThatDrewIt)
