@@ -85,8 +85,40 @@ void Renderer::beginFrame()
     m_stats = {};
     m_clips.clear();
     SDL_RenderSetClipRect(m_renderer, nullptr);
+    // Not in the first frame: that one must be on screen at once.
+    if (!m_primed && ++m_framesBegun == 2)
+        primePipelines();
     SDL_SetRenderDrawColor(m_renderer, m_clearColor.r, m_clearColor.g, m_clearColor.b, m_clearColor.a);
     SDL_RenderClear(m_renderer);
+}
+
+void Renderer::primePipelines()
+{
+    m_primed = true;
+    if (!m_renderer || m_software)
+        return;
+    SDL_Texture* white = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    if (white) {
+        const Uint32 px = 0xffffffff;
+        SDL_UpdateTexture(white, nullptr, &px, 4);
+    }
+    const SDL_Vertex v[3] = {{{0, 0}, {255, 255, 255, 128}, {0, 0}},
+                             {{1, 0}, {200, 200, 200, 255}, {1, 0}},
+                             {{0, 1}, {255, 255, 255, 255}, {0, 1}}};
+    for (SDL_BlendMode b : {SDL_BLENDMODE_NONE, SDL_BLENDMODE_BLEND, SDL_BLENDMODE_ADD, SDL_BLENDMODE_MOD}) {
+        SDL_SetRenderDrawBlendMode(m_renderer, b);
+        SDL_RenderGeometry(m_renderer, nullptr, v, 3, nullptr, 0);
+        if (!white)
+            continue;
+        SDL_SetTextureBlendMode(white, b);
+        for (SDL_ScaleMode m : {SDL_ScaleModeNearest, SDL_ScaleModeLinear}) {
+            SDL_SetTextureScaleMode(white, m);
+            SDL_RenderGeometry(m_renderer, white, v, 3, nullptr, 0);
+        }
+    }
+    SDL_RenderFlush(m_renderer);
+    if (white)
+        SDL_DestroyTexture(white);
 }
 
 void Renderer::drawScene(Scene& scene, float opacity)

@@ -114,6 +114,10 @@ public:
     bool lastScreenshotSucceeded() const { return m_shotOk; }
 
 private:
+    // Draws every blend mode once, plain and textured, both scale modes, under
+    // the second frame's clear: a GL driver that builds a pipeline per state
+    // (Mesa's llvmpipe compiles one) does it then, not in the middle of a run.
+    void primePipelines();
     // Solid geometry (no texture) is drawn from the white block of the batch
     // being collected, and a batch of solid geometry only takes the picture
     // that follows it when that has a white block, so plain colours never
@@ -137,6 +141,8 @@ private:
     bool m_fixedView = false;
     float m_targetHeight = 0;
     bool m_software = false;
+    bool m_primed = false; // primePipelines() done
+    int m_framesBegun = 0; // until primed
     AffineTransform m_view;
     Color4B m_clearColor{0, 0, 0, 255};
     bool m_present = true;
