@@ -161,6 +161,11 @@ int main(int argc, char** argv)
         Director& director = Director::getInstance();
         for (long i = 0; (frames < 0 || i < frames) && !director.isEndRequested(); ++i)
             backend.stepFrames(1, !options->screenshot.empty() && i + 1 == frames);
+        // The game found out while its boot screen showed that it cannot go on.
+        if (director.getExitStatus() != 0) {
+            std::fprintf(stderr, "dravello: the game could not start; the lines above say why.\n");
+            return 1;
+        }
         if (!options->screenshot.empty() && !backend.saveScreenshot(options->screenshot))
             rc = 1;
         if (!session.finish())

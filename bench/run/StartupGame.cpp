@@ -1,8 +1,9 @@
 // The game's start, timed from inside: SDL initialised, the whole game booted
-// headless as the launcher boots it (settings, host, the boot screen loading
-// every sheet and sound), its first frame drawn; then the player taps the boot
-// screen at once (it otherwise waits 3 s on purpose) and the main screen's
-// first frame is drawn. Prints the moment of each step.
+// headless as the launcher boots it (settings, host, the boot screen with its
+// logo, the sheets and sounds loading behind it), its first frame drawn; then
+// the player taps the boot screen at once (it otherwise waits 3 s on purpose),
+// the main screen comes once everything has loaded, and its first frame is
+// drawn. Prints the moment of each step.
 #include "RunBenchBoot.h"
 
 #include "engine/base/Log.h"

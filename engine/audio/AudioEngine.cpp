@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -60,6 +61,7 @@ private:
 
 struct AudioEngine::Impl {
     mutable std::mutex mutex;
+    std::condition_variable decoded; // a file left `decoding`
     bool initialized = false;
     bool mixer = false; // SDL_mixer is open (real or dummy device)
     bool audible = false;
@@ -68,6 +70,7 @@ struct AudioEngine::Impl {
     std::map<std::string, Mix_Chunk*> effects;
     std::set<std::string> effectPaths; // None mode: names known to exist
     std::set<std::string> failed;      // names already reported missing or undecodable
+    std::set<std::string> decoding;    // names being decoded (the lock is let go meanwhile)
     struct Channel {
         unsigned int id = 0;
         float gain = 1.0f;
@@ -99,9 +102,23 @@ struct AudioEngine::Impl {
             initLocked(AudioOutput::Device);
     }
     bool openMixer();
-    std::string resolve(const std::string& file);
-    bool loadEffect(const std::string& file);
-    Mix_Music* loadMusic(const std::string& file);
+    using Lock = std::unique_lock<std::mutex>;
+    // Each says what failed in `error` when given one, else logs it.
+    std::string resolve(const std::string& file, std::string* error);
+    bool loadEffect(Lock& lock, const std::string& file, std::string* error = nullptr);
+    Mix_Music* loadMusic(Lock& lock, const std::string& file, std::string* error = nullptr);
+    // Until no other thread decodes `file`.
+    void waitForDecoding(Lock& lock, const std::string& file)
+    {
+        decoded.wait(lock, [&] { return !decoding.count(file); });
+    }
+    static void report(std::string message, std::string* error)
+    {
+        if (error)
+            *error = std::move(message);
+        else
+            log(LogLevel::Warn, "%s", message.c_str());
+    }
     // A ring of records whose names keep their room: recording a sound in
     // the middle of a run allocates nothing.
     void record(AudioRecord::Kind kind, const std::string& file, bool loop, float pitch, float pan, float gain)
@@ -227,45 +244,55 @@ void AudioEngine::Impl::endLocked()
     initialized = mixer = audible = sdlAudio = false;
 }
 
-std::string AudioEngine::Impl::resolve(const std::string& file)
+std::string AudioEngine::Impl::resolve(const std::string& file, std::string* error)
 {
     std::string path = FileUtils::getInstance().fullPathForFilename(file);
     if (path.empty() && failed.insert(file).second)
-        log(LogLevel::Warn, "Audio: sound file not found: %s", file.c_str());
+        report("Audio: sound file not found: " + file, error);
     return path;
 }
 
-bool AudioEngine::Impl::loadEffect(const std::string& file)
+// Decoding lets the lock go, so that sounds play meanwhile; a second caller
+// for the same file waits for the first instead of decoding it again.
+bool AudioEngine::Impl::loadEffect(Lock& lock, const std::string& file, std::string* error)
 {
+    waitForDecoding(lock, file);
     if (effects.count(file) || effectPaths.count(file))
         return true;
     if (failed.count(file))
         return false;
-    std::string path = resolve(file);
+    std::string path = resolve(file, error);
     if (path.empty())
         return false;
     if (!mixer) {
         effectPaths.insert(file);
         return true;
     }
+    decoding.insert(file);
+    lock.unlock();
     SDL_RWops* source = FileUtils::getInstance().openFile(path);
     Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;
+    const std::string why = chunk ? std::string() : Mix_GetError();
+    lock.lock();
+    decoding.erase(file);
+    decoded.notify_all();
     if (!chunk) {
         failed.insert(file);
-        log(LogLevel::Warn, "Audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
+        report("Audio: cannot decode " + path + ": " + why, error);
         return false;
     }
     effects[file] = chunk;
     return true;
 }
 
-Mix_Music* AudioEngine::Impl::loadMusic(const std::string& file)
+Mix_Music* AudioEngine::Impl::loadMusic(Lock& lock, const std::string& file, std::string* error)
 {
+    waitForDecoding(lock, file);
     if (auto it = music.find(file); it != music.end())
         return it->second;
     if (failed.count(file))
         return nullptr;
-    std::string path = resolve(file);
+    std::string path = resolve(file, error);
     if (path.empty())
         return nullptr;
     if (!mixer) {
@@ -273,11 +300,17 @@ Mix_Music* AudioEngine::Impl::loadMusic(const std::string& file)
         return nullptr;
     }
     // The music streams from its source and closes it when freed.
+    decoding.insert(file);
+    lock.unlock();
     SDL_RWops* source = FileUtils::getInstance().openFile(path);
     Mix_Music* m = source ? Mix_LoadMUS_RW(source, 1) : nullptr;
+    const std::string why = m ? std::string() : Mix_GetError();
+    lock.lock();
+    decoding.erase(file);
+    decoded.notify_all();
     if (!m) {
         failed.insert(file);
-        log(LogLevel::Warn, "Audio: cannot decode %s: %s", path.c_str(), Mix_GetError());
+        report("Audio: cannot decode " + path + ": " + why, error);
         return nullptr;
     }
     music[file] = m;
@@ -316,7 +349,9 @@ bool AudioEngine::init(AudioOutput output)
 
 void AudioEngine::end()
 {
-    std::lock_guard lock(m_impl->mutex);
+    Impl::Lock lock(m_impl->mutex);
+    // A decoder still running uses the mixer: let it finish first.
+    m_impl->decoded.wait(lock, [this] { return m_impl->decoding.empty(); });
     m_impl->endLocked();
 }
 
@@ -334,11 +369,11 @@ bool AudioEngine::isAudible() const
 
 std::uint64_t AudioEngine::mixedFrames() const { return m_impl->mixedFrames.load(); }
 
-bool AudioEngine::preloadEffect(const std::string& file)
+bool AudioEngine::preloadEffect(const std::string& file, std::string* error)
 {
-    std::lock_guard lock(m_impl->mutex);
+    Impl::Lock lock(m_impl->mutex);
     m_impl->ensureInit();
-    return m_impl->loadEffect(file);
+    return m_impl->loadEffect(lock, file, error);
 }
 
 bool AudioEngine::isEffectLoaded(const std::string& file) const
@@ -349,14 +384,14 @@ bool AudioEngine::isEffectLoaded(const std::string& file) const
 
 unsigned int AudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain)
 {
-    std::lock_guard lock(m_impl->mutex);
+    Impl::Lock lock(m_impl->mutex);
     auto& d = *m_impl;
     d.ensureInit();
     if (pitch != 1.0f && !d.pitchWarned) {
         d.pitchWarned = true;
         log(LogLevel::Info, "Audio: pitch %.2f not supported; effects play at pitch 1", pitch);
     }
-    if (!d.loadEffect(file))
+    if (!d.loadEffect(lock, file))
         return 0;
     pan = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
     gain = clamp01(gain);
@@ -433,12 +468,12 @@ float AudioEngine::getEffectsVolume() const
     return m_impl->effectsVolume;
 }
 
-bool AudioEngine::preloadBackgroundMusic(const std::string& file)
+bool AudioEngine::preloadBackgroundMusic(const std::string& file, std::string* error)
 {
-    std::lock_guard lock(m_impl->mutex);
+    Impl::Lock lock(m_impl->mutex);
     auto& d = *m_impl;
     d.ensureInit();
-    return d.loadMusic(file) || d.music.count(file);
+    return d.loadMusic(lock, file, error) || d.music.count(file);
 }
 
 bool AudioEngine::isBackgroundMusicLoaded(const std::string& file) const
@@ -449,10 +484,10 @@ bool AudioEngine::isBackgroundMusicLoaded(const std::string& file) const
 
 bool AudioEngine::playBackgroundMusic(const std::string& file, bool loop)
 {
-    std::lock_guard lock(m_impl->mutex);
+    Impl::Lock lock(m_impl->mutex);
     auto& d = *m_impl;
     d.ensureInit();
-    Mix_Music* m = d.loadMusic(file);
+    Mix_Music* m = d.loadMusic(lock, file);
     if (!m && !d.music.count(file))
         return false;
     if (d.mixer) {

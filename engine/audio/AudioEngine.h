@@ -44,8 +44,12 @@ public:
     // output stands now.
     std::uint64_t mixedFrames() const;
 
-    // Effects not preloaded are loaded on their first play.
-    bool preloadEffect(const std::string& file);
+    // Effects not preloaded are loaded on their first play. Any thread may
+    // preload: decoding lets other calls through meanwhile, and a play or
+    // preload of a file being decoded waits for it. With `error`, a failure
+    // is told there instead of logged (for the caller to log on the main
+    // thread); either way it is told once.
+    bool preloadEffect(const std::string& file, std::string* error = nullptr);
     // Whether a preload or play has loaded it (without a mixer: found it).
     bool isEffectLoaded(const std::string& file) const;
     // Plays once or looping. pitch other than 1 is not supported (logged once,
@@ -62,7 +66,8 @@ public:
     void setEffectsVolume(float volume);
     float getEffectsVolume() const;
 
-    bool preloadBackgroundMusic(const std::string& file);
+    // As preloadEffect, for the music.
+    bool preloadBackgroundMusic(const std::string& file, std::string* error = nullptr);
     bool isBackgroundMusicLoaded(const std::string& file) const;
     // Starts from the beginning, looping by default; false when nothing plays.
     bool playBackgroundMusic(const std::string& file, bool loop = true);

@@ -80,10 +80,19 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const
 
 std::optional<std::string> FileUtils::getContents(const std::string& name) const
 {
+    std::string error;
+    std::optional<std::string> text = readContents(name, error);
+    if (!text)
+        log(LogLevel::Warn, "FileUtils: %s", error.c_str());
+    return text;
+}
+
+std::optional<std::string> FileUtils::readContents(const std::string& name, std::string& error) const
+{
     std::string path;
     SDL_RWops* rw = openFile(name, &path);
     if (!rw) {
-        log(LogLevel::Warn, "FileUtils: file not found: %s", name.c_str());
+        error = "file not found: " + name;
         return std::nullopt;
     }
     std::string out;
@@ -96,7 +105,7 @@ std::optional<std::string> FileUtils::getContents(const std::string& name) const
         out.append(buf, n);
     SDL_RWclose(rw);
     if (size > 0 && out.size() != static_cast<size_t>(size)) {
-        log(LogLevel::Warn, "FileUtils: cannot read %s", path.c_str());
+        error = "cannot read " + path;
         return std::nullopt;
     }
     return out;

@@ -45,6 +45,8 @@ public:
     bool isFileExist(const std::string& name) const { return !fullPathForFilename(name).empty(); }
     // Whole file contents, or nullopt with a log line when missing or unreadable.
     std::optional<std::string> getContents(const std::string& name) const;
+    // The same without the log line, for other threads: `error` says why.
+    std::optional<std::string> readContents(const std::string& name, std::string& error) const;
 
 private:
     SDL_RWops* openPath(const std::string& path) const;

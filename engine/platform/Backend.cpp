@@ -109,7 +109,7 @@ int runApplication(Application& app, Backend& backend, const BackendConfig& conf
             SDL_Delay(1); // without vsync, do not spin
     }
     backend.shutdown();
-    return 0;
+    return director.getExitStatus();
 }
 
 } // namespace engine

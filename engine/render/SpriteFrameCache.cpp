@@ -2,6 +2,7 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/render/AssetLoader.h"
 #include "engine/render/TextureCache.h"
 
 #include <pugixml.hpp>
@@ -58,13 +59,7 @@ pugi::xml_node valueFor(pugi::xml_node dict, const char* key)
     return {};
 }
 
-struct ParsedFrame {
-    std::string name;
-    Rect rect;
-    bool rotated = false;
-    Vec2 offset;
-    Size original;
-};
+using ParsedFrame = SheetFile::Frame;
 
 // Reads one frame of format 2 or 3; an error text when a field is bad.
 std::string parseFrame(pugi::xml_node dict, int format, ParsedFrame& f)
@@ -130,78 +125,97 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist)
 
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile)
 {
+    // The sheet may be on its way already; it is never loaded twice.
+    if (AssetLoader::isAnyLoading())
+        AssetLoader::finishAll();
     std::string path = FileUtils::getInstance().fullPathForFilename(plist);
-    if (path.empty()) {
-        log(LogLevel::Warn, "SpriteFrameCache: sheet not found: %s", plist.c_str());
+    if (!path.empty() && hasSheet(std::filesystem::path(path).lexically_normal().string()))
+        return true;
+    SheetFile sheet = readSheet(plist, textureFile);
+    if (!sheet.error.empty()) {
+        log(LogLevel::Warn, "%s", sheet.error.c_str());
         return false;
     }
-    path = std::filesystem::path(path).lexically_normal().string();
-    if (m_sheets.count(path))
-        return true;
+    Texture* tex = TextureCache::getInstance().addImage(sheet.texturePath);
+    return addSpriteFrames(sheet, tex);
+}
 
-    std::optional<std::string> text = FileUtils::getInstance().getContents(path);
+SheetFile SpriteFrameCache::readSheet(const std::string& plist, const std::string& textureFile)
+{
+    SheetFile sheet;
+    auto fail = [&sheet](std::string why) {
+        sheet.error = "SpriteFrameCache: " + why;
+        return std::move(sheet);
+    };
+    std::string path = FileUtils::getInstance().fullPathForFilename(plist);
+    if (path.empty())
+        return fail("sheet not found: " + plist);
+    path = std::filesystem::path(path).lexically_normal().string();
+    sheet.path = path;
+
+    std::string why;
+    std::optional<std::string> text = FileUtils::getInstance().readContents(path, why);
     if (!text)
-        return false;
+        return fail(why);
     pugi::xml_document doc;
     pugi::xml_parse_result res = doc.load_buffer(text->data(), text->size());
-    if (!res) {
-        log(LogLevel::Warn, "SpriteFrameCache: %s is not readable XML (%s at byte %td); no frames added", path.c_str(),
-            res.description(), res.offset);
-        return false;
-    }
+    if (!res)
+        return fail(path + " is not readable XML (" + res.description() + " at byte " + std::to_string(res.offset) +
+                    "); no frames added");
     pugi::xml_node root = doc.child("plist").child("dict");
     pugi::xml_node frames = valueFor(root, "frames");
     pugi::xml_node meta = valueFor(root, "metadata");
-    if (!root || !frames || std::string(frames.name()) != "dict") {
-        log(LogLevel::Warn, "SpriteFrameCache: %s has no frames dictionary; no frames added", path.c_str());
-        return false;
-    }
+    if (!root || !frames || std::string(frames.name()) != "dict")
+        return fail(path + " has no frames dictionary; no frames added");
     int format = 0;
     std::string texName;
-    std::optional<Rect> white;
     if (meta) {
         pugi::xml_node w = valueFor(meta, "whiteRect");
-        white = w ? parseRect(w.text().get()) : std::nullopt;
+        sheet.white = w ? parseRect(w.text().get()) : std::nullopt;
         pugi::xml_node fmt = valueFor(meta, "format");
         format = fmt ? fmt.text().as_int(0) : 0;
         pugi::xml_node tn = valueFor(meta, "textureFileName");
         if (tn)
             texName = tn.text().get();
     }
-    if (format != 2 && format != 3) {
-        log(LogLevel::Warn, "SpriteFrameCache: %s has sheet format %d (2 or 3 expected); no frames added", path.c_str(),
-            format);
-        return false;
-    }
+    if (format != 2 && format != 3)
+        return fail(path + " has sheet format " + std::to_string(format) + " (2 or 3 expected); no frames added");
 
-    std::vector<ParsedFrame> parsed;
     for (auto& [name, dict] : entries(frames)) {
         ParsedFrame f;
         f.name = name;
         std::string err = std::string(dict.name()) == "dict" ? parseFrame(dict, format, f) : "not a dictionary";
-        if (!err.empty()) {
-            log(LogLevel::Warn, "SpriteFrameCache: %s: frame \"%s\": %s; no frames added", path.c_str(), name.c_str(),
-                err.c_str());
-            return false;
-        }
-        parsed.push_back(std::move(f));
+        if (!err.empty())
+            return fail(path + ": frame \"" + name + "\": " + err + "; no frames added");
+        sheet.frames.push_back(std::move(f));
     }
 
     // The picture lies next to the sheet unless given.
-    std::string texPath;
     if (!textureFile.empty()) {
-        texPath = textureFile;
+        sheet.texturePath = textureFile;
     } else {
         if (texName.empty())
             texName = std::filesystem::path(path).stem().string() + ".png";
-        texPath = (std::filesystem::path(path).parent_path() / texName).string();
+        sheet.texturePath = (std::filesystem::path(path).parent_path() / texName).string();
     }
-    Texture* tex = TextureCache::getInstance().addImage(texPath);
-    if (!tex) {
-        log(LogLevel::Warn, "SpriteFrameCache: %s: picture %s missing; no frames added", path.c_str(), texPath.c_str());
+    return sheet;
+}
+
+bool SpriteFrameCache::addSpriteFrames(const SheetFile& sheet, Texture* tex)
+{
+    if (!sheet.error.empty()) {
+        log(LogLevel::Warn, "%s", sheet.error.c_str());
         return false;
     }
-    for (const auto& f : parsed) {
+    const std::string& path = sheet.path;
+    if (hasSheet(path))
+        return true;
+    if (!tex) {
+        log(LogLevel::Warn, "SpriteFrameCache: %s: picture %s missing; no frames added", path.c_str(),
+            sheet.texturePath.c_str());
+        return false;
+    }
+    for (const auto& f : sheet.frames) {
         float w = f.rotated ? f.rect.size.height : f.rect.size.width;
         float h = f.rotated ? f.rect.size.width : f.rect.size.height;
         if (f.rect.origin.x < 0 || f.rect.origin.y < 0 || f.rect.origin.x + w > tex->getPixelsWide() + 0.5f ||
@@ -212,15 +226,16 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
         }
     }
     // Solid colours are drawn from this block so they join the sheet's batch.
+    const std::optional<Rect>& white = sheet.white;
     if (white && white->size.width >= 2 && white->size.height >= 2 && white->origin.x >= 0 && white->origin.y >= 0 &&
         white->getMaxX() <= tex->getPixelsWide() && white->getMaxY() <= tex->getPixelsHigh())
         tex->setWhiteRect(*white);
     auto& names = m_sheets[path];
-    for (const auto& f : parsed) {
+    for (const auto& f : sheet.frames) {
         m_frames[f.name] = SpriteFrame::create(tex, f.rect, f.rotated, f.offset, f.original);
         names.insert(f.name);
     }
-    log(LogLevel::Debug, "SpriteFrameCache: %zu frames from %s", parsed.size(), path.c_str());
+    log(LogLevel::Debug, "SpriteFrameCache: %zu frames from %s", sheet.frames.size(), path.c_str());
     return true;
 }
 
@@ -238,6 +253,9 @@ void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& nam
 
 SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) const
 {
+    // Asked before its sheet came in: it comes in now.
+    if (AssetLoader::isAnyLoading())
+        AssetLoader::finishAll();
     auto it = m_frames.find(name);
     return it == m_frames.end() ? nullptr : it->second.get();
 }

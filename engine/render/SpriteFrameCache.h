@@ -3,10 +3,31 @@
 #include "engine/render/SpriteFrame.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace engine {
+
+class Texture;
+
+// A sheet's property list read and checked, its picture not yet loaded: what
+// a worker thread hands to the main thread.
+struct SheetFile {
+    struct Frame {
+        std::string name;
+        Rect rect;
+        bool rotated = false;
+        Vec2 offset;
+        Size original;
+    };
+    std::string path;        // the sheet's full path, normalised ("" when not found)
+    std::string texturePath; // its picture
+    std::vector<Frame> frames;
+    std::optional<Rect> white; // the opaque white block, if the sheet names one
+    std::string error;         // why it cannot be added, as a log line says it
+};
 
 // Frames by name, from sprite sheets: XML property lists in the common
 // "format 3" layout (frames with textureRect, spriteOffset, spriteSize,
@@ -23,6 +44,16 @@ public:
     // The same with the picture given instead of the sheet's own.
     bool addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile);
     bool isSpriteFramesWithFileLoaded(const std::string& plist) const;
+
+    // Reads and checks a sheet as addSpriteFramesWithFile would, but touches
+    // no cache and writes no log line, so any thread may call it.
+    static SheetFile readSheet(const std::string& plist, const std::string& textureFile = std::string());
+    // Main thread: adds the frames of a sheet read by readSheet on its loaded
+    // picture; false with a log line when the sheet failed or does not fit
+    // the picture. A sheet added before answers true.
+    bool addSpriteFrames(const SheetFile& sheet, Texture* texture);
+    // Whether a sheet (by its full path) was added.
+    bool hasSheet(const std::string& path) const { return m_sheets.count(path) > 0; }
 
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
     // The frame, or nullptr (no log line: callers say what they wanted it for).

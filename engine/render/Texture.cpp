@@ -102,22 +102,26 @@ Texture::~Texture()
     SDL_FreeSurface(m_surface);
 }
 
-SDL_Surface* Texture::decodeFile(const std::string& path, PixelFormat format)
+SDL_Surface* Texture::decodeFile(const std::string& path, PixelFormat format, std::string* error)
 {
+    auto fail = [&](const std::string& why) -> SDL_Surface* {
+        if (error)
+            *error = "Texture: " + why;
+        else
+            log(LogLevel::Warn, "Texture: %s", why.c_str());
+        return nullptr;
+    };
     SDL_RWops* file = FileUtils::getInstance().openFile(path);
     SDL_Surface* loaded = file ? IMG_Load_RW(file, 1) : nullptr;
-    if (!loaded) {
-        log(LogLevel::Warn, "Texture: cannot load %s: %s", path.c_str(), IMG_GetError());
-        return nullptr;
-    }
+    if (!loaded)
+        return fail("cannot load " + path + ": " + IMG_GetError());
     if (loaded->w <= 0 || loaded->h <= 0) {
-        log(LogLevel::Warn, "Texture: %s is an empty picture", path.c_str());
         SDL_FreeSurface(loaded);
-        return nullptr;
+        return fail(path + " is an empty picture");
     }
     SDL_Surface* kept = keptForm(loaded, format);
     if (!kept)
-        log(LogLevel::Warn, "Texture: cannot convert %s: %s", path.c_str(), SDL_GetError());
+        return fail("cannot convert " + path + ": " + SDL_GetError());
     return kept;
 }
 

@@ -38,8 +38,10 @@ public:
     // divided by `contentScale` (the director's content scale factor when 0).
     static RefPtr<Texture> createFromFile(const std::string& path, PixelFormat format, float contentScale = 0);
     // The decoding half of createFromFile: the pixels of a picture file as a
-    // texture keeps them; nullptr and a log line on failure.
-    static SDL_Surface* decodeFile(const std::string& path, PixelFormat format);
+    // texture keeps them; nullptr and a log line on failure. With `error` the
+    // failure is told there instead of logged, and any thread may call it
+    // (the loader's workers do).
+    static SDL_Surface* decodeFile(const std::string& path, PixelFormat format, std::string* error = nullptr);
     // A texture of what decodeFile gave (the surface is adopted); `path` is
     // the file to decode again when a renderer needs the pixels.
     static RefPtr<Texture> createFromDecoded(SDL_Surface* decoded, const std::string& path, PixelFormat format,

@@ -2,10 +2,12 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/render/AssetLoader.h"
 #include "engine/scene/Director.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 namespace engine {
 
@@ -22,7 +24,29 @@ TextureCache::TextureCache()
     Director::getInstance().addPurgeHook([this] { removeUnusedTextures(); });
 }
 
-std::string TextureCache::keyFor(const std::string& name) const
+DecodedImage::DecodedImage(DecodedImage&& other) noexcept
+    : key(std::move(other.key)),
+      format(other.format),
+      surface(std::exchange(other.surface, nullptr)),
+      error(std::move(other.error))
+{
+}
+
+DecodedImage& DecodedImage::operator=(DecodedImage&& other) noexcept
+{
+    if (this != &other) {
+        SDL_FreeSurface(surface);
+        key = std::move(other.key);
+        format = other.format;
+        surface = std::exchange(other.surface, nullptr);
+        error = std::move(other.error);
+    }
+    return *this;
+}
+
+DecodedImage::~DecodedImage() { SDL_FreeSurface(surface); }
+
+std::string TextureCache::keyFor(const std::string& name)
 {
     std::string full = FileUtils::getInstance().fullPathForFilename(name);
     if (full.empty())
@@ -30,8 +54,32 @@ std::string TextureCache::keyFor(const std::string& name) const
     return std::filesystem::path(full).lexically_normal().string();
 }
 
+DecodedImage TextureCache::decodeFile(const std::string& key, PixelFormat format)
+{
+    DecodedImage out;
+    out.key = key;
+    out.format = format;
+    out.surface = Texture::decodeFile(key, format, &out.error);
+    return out;
+}
+
+DecodedImage TextureCache::decodeImage(const std::string& name, PixelFormat format)
+{
+    std::string key = keyFor(name);
+    if (key.empty()) {
+        DecodedImage out;
+        out.format = format;
+        out.error = "TextureCache: picture not found: " + name;
+        return out;
+    }
+    return decodeFile(key, format);
+}
+
 Texture* TextureCache::addImage(const std::string& name)
 {
+    // The picture may be on its way already; it is never loaded twice.
+    if (AssetLoader::isAnyLoading())
+        AssetLoader::finishAll();
     std::string key = keyFor(name);
     if (key.empty()) {
         log(LogLevel::Warn, "TextureCache: picture not found: %s", name.c_str());
@@ -40,15 +88,27 @@ Texture* TextureCache::addImage(const std::string& name)
     auto it = m_textures.find(key);
     if (it != m_textures.end())
         return it->second.get();
-    RefPtr<Texture> t = Texture::createFromFile(key, Texture::getDefaultPixelFormat());
-    if (!t)
+    return addDecodedImage(decodeFile(key, Texture::getDefaultPixelFormat()));
+}
+
+Texture* TextureCache::addDecodedImage(DecodedImage image)
+{
+    if (!image.surface) {
+        log(LogLevel::Warn, "%s", image.error.c_str());
         return nullptr;
-    m_textures.emplace(key, t);
+    }
+    auto it = m_textures.find(image.key);
+    if (it != m_textures.end())
+        return it->second.get();
+    RefPtr<Texture> t = Texture::createFromDecoded(std::exchange(image.surface, nullptr), image.key, image.format);
+    m_textures.emplace(image.key, t);
     return t.get();
 }
 
 Texture* TextureCache::getTextureForKey(const std::string& name) const
 {
+    if (AssetLoader::isAnyLoading())
+        AssetLoader::finishAll();
     auto it = m_textures.find(name);
     if (it == m_textures.end()) {
         std::string key = keyFor(name);

@@ -7,6 +7,20 @@
 
 namespace engine {
 
+// A picture file read and decoded, not yet a texture: what a worker thread
+// hands to the main thread. Owns its surface.
+struct DecodedImage {
+    std::string key; // the cache's key (its full path); "" when the file was not found
+    PixelFormat format = PixelFormat::RGBA8888;
+    SDL_Surface* surface = nullptr; // the texture's pixels (Texture::decodeFile)
+    std::string error;              // why there is no surface, as a log line says it
+
+    DecodedImage() = default;
+    DecodedImage(DecodedImage&& other) noexcept;
+    DecodedImage& operator=(DecodedImage&& other) noexcept;
+    ~DecodedImage();
+};
+
 // Pictures loaded once and shared, keyed by their full path.
 class TextureCache {
 public:
@@ -19,6 +33,14 @@ public:
     // The cached texture of a picture (by name or full path), or nullptr.
     Texture* getTextureForKey(const std::string& name) const;
 
+    // Finds and decodes a picture as addImage would, but touches no cache and
+    // writes no log line, so any thread may call it.
+    static DecodedImage decodeImage(const std::string& name, PixelFormat format);
+    // Main thread: the texture of a decoded picture, cached under its key (the
+    // one cached already if there is one); nullptr and the decoder's error as
+    // a log line when it failed.
+    Texture* addDecodedImage(DecodedImage image);
+
     void removeTextureForKey(const std::string& name);
     // Drops textures that nothing but the cache holds.
     void removeUnusedTextures();
@@ -30,7 +52,8 @@ public:
 
 private:
     TextureCache();
-    std::string keyFor(const std::string& name) const;
+    static std::string keyFor(const std::string& name);
+    static DecodedImage decodeFile(const std::string& key, PixelFormat format);
     std::map<std::string, RefPtr<Texture>> m_textures;
 };
 

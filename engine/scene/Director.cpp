@@ -49,6 +49,7 @@ void Director::reset()
     m_interval = 1.0 / 60;
     m_animating = true;
     m_endRequested = false;
+    m_exitStatus = 0;
     m_frames = 0;
     updateViewport();
 }

@@ -103,9 +103,16 @@ public:
     void addPurgeHook(std::function<void()> hook) { m_purgeHooks.push_back(std::move(hook)); }
     void purgeCachedData();
 
-    // Asked to end the process (the launcher's loop watches it).
-    void end() { m_endRequested = true; }
+    // Asked to end the process (the launcher's loop watches it); a status
+    // other than 0 says the game could not go on, and stays.
+    void end(int exitStatus = 0)
+    {
+        m_endRequested = true;
+        if (exitStatus != 0)
+            m_exitStatus = exitStatus;
+    }
     bool isEndRequested() const { return m_endRequested; }
+    int getExitStatus() const { return m_exitStatus; }
 
 private:
     Director();
@@ -135,6 +142,7 @@ private:
     double m_interval = 1.0 / 60;
     bool m_animating = true;
     bool m_endRequested = false;
+    int m_exitStatus = 0;
     uint64_t m_frames = 0;
 
     RenderSink* m_renderSink = nullptr;

@@ -4,7 +4,6 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
-#include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
@@ -99,16 +98,17 @@ bool BootScreen::init()
     log("BS: loading sprite sheets");
     Texture::setDefaultPixelFormat(PixelFormat::RGBA4444);
 
-    // 6, 7. The main sheet, then one sheet per world after the first.
-    SpriteFrameCache& frames = SpriteFrameCache::getInstance();
+    // 6, 7. The main sheet, then one sheet per world after the first, decoded
+    // on worker threads while the logo shows; update() takes them in.
+    m_pLoader = std::make_unique<AssetLoader>();
     // Without the main sheet no screen has a button to press: better to stop and say so.
-    if (!frames.addSpriteFramesWithFile("sprite.plist")) {
-        log(LogLevel::Error, "BS: the main sprite sheet (sprite.plist) cannot be loaded: the game cannot start");
-        return false;
-    }
+    m_pLoader->addSpriteSheet("sprite.plist", PixelFormat::RGBA4444, [this](bool loaded) {
+        if (!loaded)
+            cannotStart();
+    });
     for (size_t n = 1; n < conf->worlds.size(); ++n) {
         log("BS: world sheet %d", static_cast<int>(n));
-        frames.addSpriteFramesWithFile("world" + std::to_string(n) + ".plist");
+        m_pLoader->addSpriteSheet("world" + std::to_string(n) + ".plist", PixelFormat::RGBA4444);
     }
 
     // 8. Sounds, then the music.
@@ -116,13 +116,31 @@ bool BootScreen::init()
     audio.setBackgroundMusicVolume(soundmix::kMusicVolume);
     audio.setEffectsVolume(soundmix::kEffectsVolume);
     for (const char* effect : kEffects)
-        audio.preloadEffect(effect);
-    audio.preloadBackgroundMusic(kMusic);
+        m_pLoader->addEffect(effect);
+    m_pLoader->addMusic(kMusic);
 
     // 9, 10. Wait 3 s, then the main screen.
     log("BS: runMain");
     runAction(Sequence::create({DelayTime::create(3), CallFunc::create([this] { menuPlayCallback(this); })}));
+    scheduleUpdate();
     return true;
+}
+
+// What has loaded is taken in a little every frame, so the logo's frames stay smooth.
+void BootScreen::update(float)
+{
+    if (m_pLoader && !m_pLoader->isFinished())
+        m_pLoader->update(std::chrono::milliseconds(4));
+}
+
+void BootScreen::cannotStart()
+{
+    if (m_bCannotStart)
+        return;
+    m_bCannotStart = true;
+    log(LogLevel::Error, "BS: the main sprite sheet (sprite.plist) cannot be loaded: the game cannot start");
+    stopAllActions();
+    Director::getInstance().end(1);
 }
 
 BootScreen::~BootScreen()
@@ -131,4 +149,12 @@ BootScreen::~BootScreen()
     TextureCache::getInstance().removeTextureForKey(kLogo);
 }
 
-void BootScreen::menuPlayCallback(Node*) { Director::getInstance().pushScene(MainScreen::createScene()); }
+void BootScreen::menuPlayCallback(Node*)
+{
+    // The main screen never comes before what it shows.
+    if (m_pLoader)
+        m_pLoader->finish();
+    if (m_bCannotStart)
+        return;
+    Director::getInstance().pushScene(MainScreen::createScene());
+}

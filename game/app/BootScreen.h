@@ -1,20 +1,32 @@
 #pragma once
 
+#include "engine/render/AssetLoader.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/Scene.h"
 
-// The first scene: shows the logo while the stored values, sprite sheets and
-// sounds load, then puts the main screen on top after 3 s or a touch.
+#include <memory>
+
+// The first scene: shows the logo at once while the sprite sheets and sounds
+// load in the background, then puts the main screen on top after 3 s or a
+// touch, once everything has loaded. Without the main sprite sheet the game
+// cannot go on: it says so and ends.
 class BootScreen : public engine::Layer {
 public:
-    // nullptr when the main sprite sheet cannot be loaded.
     static engine::RefPtr<engine::Scene> createScene();
     static engine::RefPtr<BootScreen> create();
     ~BootScreen() override;
     bool init() override;
+    void update(float dt) override;
 
     void menuPlayCallback(engine::Node* sender);
 
+    // What loads the sheets and sounds.
+    engine::AssetLoader& getLoader() { return *m_pLoader; }
+
 private:
+    void cannotStart();
+
     engine::Sprite* m_pLogo = nullptr;
+    std::unique_ptr<engine::AssetLoader> m_pLoader;
+    bool m_bCannotStart = false;
 };

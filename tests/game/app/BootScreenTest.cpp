@@ -1,11 +1,17 @@
 #include "tests/support/GameFixture.h"
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/FileUtils.h"
+#include "engine/render/AssetLoader.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
 #include "game/app/BootScreen.h"
 #include "game/state/Conf.h"
+
+#include <SDL.h>
+
+#include <filesystem>
 
 using namespace engine;
 
@@ -44,29 +50,83 @@ TEST_F(BootScreenTest, BackKeyOnlyLogs)
     EXPECT_NE(runningLayer<BootScreen>(), nullptr);
 }
 
-TEST_F(BootScreenTest, LoadsStoredValuesSheetsAndSounds)
+TEST_F(BootScreenTest, DrawsTheLogoFirstAndLoadsTheRestBehindIt)
 {
+    AudioEngine::getInstance().clearRecords();
     launch();
     EXPECT_TRUE(logged("BS: Conf ncash,0"));
     EXPECT_TRUE(logged("BS: runMain"));
+    BootScreen* boot = runningLayer<BootScreen>();
+    ASSERT_NE(boot, nullptr);
+    // Three sheets, ten effects and the music are on their way; none is in yet.
+    EXPECT_EQ(boot->getLoader().getCount(), 14u);
+    EXPECT_EQ(boot->getLoader().getFinishedCount(), 0u);
+    EXPECT_EQ(SpriteFrameCache::getInstance().getSpriteFrameCount(), 0u);
+    // The first frame shows the logo, loaded before the switch to 16 bits.
+    Texture* logo = TextureCache::getInstance().getTextureForKey("img/logo.png");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->getPixelFormat(), PixelFormat::RGBA8888);
+    EXPECT_EQ(Texture::getDefaultPixelFormat(), PixelFormat::RGBA4444);
+    boot->getLoader().finish();
+    EXPECT_TRUE(AudioEngine::getInstance().getRecords().empty()) << "preloading plays nothing";
+}
+
+// However early the player taps, the main screen comes with everything loaded.
+TEST_F(BootScreenTest, TheMainScreenComesWithEverySheetAndSoundLoaded)
+{
+    launch();
+    tap(100, 100);
+    ASSERT_EQ(Director::getInstance().getSceneCount(), 2u);
+    EXPECT_FALSE(AssetLoader::isAnyLoading());
     auto& frames = SpriteFrameCache::getInstance();
     Conf* conf = Conf::getInstance();
     EXPECT_NE(frames.getSpriteFrameByName(conf->playButton), nullptr);
     EXPECT_NE(frames.getSpriteFrameByName(conf->cars.at(0).picture), nullptr);
-    // Every frame of each sheet (a sheet loads whole or not at all).
+    // Every frame of each sheet (a sheet loads whole or not at all), in 16 bits.
     for (const char* sheet : {"sprite.plist", "world1.plist", "world2.plist"})
         EXPECT_TRUE(frames.isSpriteFramesWithFileLoaded(sheet)) << sheet;
-    // Every sound of the game and the music are ready before the first screen.
+    EXPECT_EQ(frames.getSpriteFrameByName(conf->playButton)->getTexture()->getPixelFormat(), PixelFormat::RGBA4444);
     AudioEngine& audio = AudioEngine::getInstance();
     for (const char* effect :
          {"audio/pass1.mp3", "audio/pass2.mp3", "audio/pass3.mp3", "audio/pass4.mp3", "audio/crash1.mp3",
           "audio/crash2.mp3", "audio/crash3.mp3", "audio/cash.mp3", "audio/carengine.mp3", "audio/fire.mp3"})
         EXPECT_TRUE(audio.isEffectLoaded(effect)) << effect;
     EXPECT_TRUE(audio.isBackgroundMusicLoaded("audio/music.mp3"));
-    EXPECT_TRUE(AudioEngine::getInstance().getRecords().empty()) << "preloading plays nothing";
-    // Sheets are 16-bit; the logo, loaded before the switch, is not.
-    EXPECT_EQ(Texture::getDefaultPixelFormat(), PixelFormat::RGBA4444);
-    Texture* logo = TextureCache::getInstance().getTextureForKey("img/logo.png");
-    ASSERT_NE(logo, nullptr);
-    EXPECT_EQ(logo->getPixelFormat(), PixelFormat::RGBA8888);
 }
+
+// Without its main sheet the game cannot show a button: it says so once and
+// ends with a failure instead of handing over, however the handover comes.
+class BootScreenWithoutMainSheetTest : public GameFixture, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        GameFixture::SetUp();
+        FileUtils::getInstance().setOpener([](const std::string& path) -> SDL_RWops* {
+            std::error_code ec;
+            if (path.ends_with("/sprite.png") || !std::filesystem::is_regular_file(path, ec))
+                return nullptr;
+            return SDL_RWFromFile(path.c_str(), "rb");
+        });
+    }
+    void TearDown() override
+    {
+        GameFixture::TearDown(); // the boot screen's workers first
+        FileUtils::getInstance().setOpener(nullptr);
+    }
+};
+
+TEST_P(BootScreenWithoutMainSheetTest, SaysSoAndEndsWithAFailure)
+{
+    const bool tapAtOnce = GetParam();
+    launch();
+    if (tapAtOnce)
+        tap(100, 100);
+    step(200);
+    EXPECT_TRUE(Director::getInstance().isEndRequested());
+    EXPECT_EQ(Director::getInstance().getExitStatus(), 1);
+    EXPECT_EQ(countLogged("BS: the main sprite sheet (sprite.plist) cannot be loaded: the game cannot start"), 1);
+    EXPECT_EQ(Director::getInstance().getSceneCount(), 1u) << "no main screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Handover, BootScreenWithoutMainSheetTest, testing::Bool(),
+                         [](const auto& info) { return info.param ? "TapAtOnce" : "Wait"; });

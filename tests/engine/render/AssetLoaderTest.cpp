@@ -1,0 +1,359 @@
+// The background loader: files read and decoded on worker threads, each asset
+// finished on the main thread in the order asked for, failures logged there,
+// nothing loaded twice, and nothing left running when it goes.
+#include "RenderFixture.h"
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/render/AssetLoader.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string sheetPlist(const std::string& frame, const std::string& texture)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>frames</key><dict><key>)" +
+           frame + R"(</key><dict><key>textureRect</key><string>{{0,0},{8,8}}</string></dict></dict>
+<key>metadata</key><dict><key>format</key><integer>3</integer><key>textureFileName</key><string>)" +
+           texture + "</string></dict></dict></plist>";
+}
+
+size_t threadsOfThisProcess()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// Every file the engine opens goes through an opener that notes who opened
+// it and how much of it was read, and can hold one file back until let go.
+class AssetLoaderTest : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        m_main = std::this_thread::get_id();
+        setLogSink([this](LogLevel, const std::string& line) {
+            std::lock_guard lock(m_mutex);
+            m_lines.emplace_back(std::this_thread::get_id(), line);
+        });
+        FileUtils::getInstance().setOpener([this](const std::string& path) { return open(path); });
+    }
+    void TearDown() override
+    {
+        letGo();
+        FileUtils::getInstance().setOpener(nullptr);
+        RenderTest::TearDown();
+    }
+
+    // A sheet "<name>.plist" with one 8x8 frame "<name>.png" on "<name>.png".
+    void writeSheet(const std::string& name)
+    {
+        writeSolidPNG(name + ".png", 8, 8, 0xFF336699u);
+        writeFile(name + ".plist", sheetPlist(name + ".png", name + ".png"));
+    }
+
+    // Files whose name ends so wait in the opener until letGo().
+    void holdBack(const std::string& suffix)
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = suffix;
+    }
+    void letGo()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held.clear();
+        m_changed.notify_all();
+    }
+    // Until a file ending so has been asked for.
+    bool waitUntilOpened(const std::string& suffix)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return openedLocked(suffix); });
+    }
+
+    std::set<std::thread::id> openers(const std::string& suffix)
+    {
+        std::lock_guard lock(m_mutex);
+        std::set<std::thread::id> out;
+        for (const auto& [path, who] : m_openedBy)
+            if (path.ends_with(suffix))
+                out.insert(who.begin(), who.end());
+        return out;
+    }
+    // How many times a file's bytes were read (opening it to see that it is
+    // there reads none).
+    int timesRead(const std::string& suffix)
+    {
+        std::lock_guard lock(m_mutex);
+        int n = 0;
+        for (const auto& [path, count] : m_reads)
+            if (path.ends_with(suffix))
+                n += count;
+        return n;
+    }
+    std::vector<std::pair<std::thread::id, std::string>> lines()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+
+    std::thread::id m_main;
+
+private:
+    bool openedLocked(const std::string& suffix) const
+    {
+        for (const auto& [path, who] : m_openedBy)
+            if (path.ends_with(suffix))
+                return true;
+        return false;
+    }
+
+    struct Tracked {
+        AssetLoaderTest* test;
+        std::string path;
+        bool read = false;
+        decltype(SDL_RWops::read) innerRead;
+        decltype(SDL_RWops::close) innerClose;
+    };
+
+    SDL_RWops* open(const std::string& path)
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_openedBy[path].push_back(std::this_thread::get_id());
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return m_held.empty() || !path.ends_with(m_held); });
+        }
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec))
+            return nullptr;
+        SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+        if (!rw)
+            return nullptr;
+        // Reads and the close pass through, noting the first read.
+        static std::mutex tracked;
+        static std::map<SDL_RWops*, Tracked> all;
+        {
+            std::lock_guard lock(tracked);
+            all[rw] = Tracked{this, path, false, nullptr, nullptr};
+            all[rw].innerRead = rw->read;
+            all[rw].innerClose = rw->close;
+        }
+        rw->read = [](SDL_RWops* ctx, void* ptr, size_t size, size_t n) -> size_t {
+            Tracked t;
+            {
+                std::lock_guard lock(tracked);
+                Tracked& entry = all[ctx];
+                if (!entry.read && n > 0) {
+                    entry.read = true;
+                    std::lock_guard testLock(entry.test->m_mutex);
+                    ++entry.test->m_reads[entry.path];
+                }
+                t = entry;
+            }
+            return t.innerRead(ctx, ptr, size, n);
+        };
+        rw->close = [](SDL_RWops* ctx) {
+            decltype(SDL_RWops::close) inner = nullptr;
+            {
+                std::lock_guard lock(tracked);
+                inner = all[ctx].innerClose;
+                all.erase(ctx);
+            }
+            return inner(ctx);
+        };
+        return rw;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_held;
+    std::map<std::string, std::vector<std::thread::id>> m_openedBy;
+    std::map<std::string, int> m_reads;
+    std::vector<std::pair<std::thread::id, std::string>> m_lines;
+};
+
+TEST_F(AssetLoaderTest, FinishesInTheOrderAskedWhateverOrderTheFilesDecodeIn)
+{
+    for (const char* name : {"a", "b", "c", "d"})
+        writeSheet(name);
+    holdBack("a.png");
+    std::vector<std::string> finished;
+    {
+        // Two workers: one waits on a's picture while the other decodes b
+        // and c, and then starts on d.
+        AssetLoader loader(2);
+        for (const char* name : {"a", "b", "c", "d"})
+            loader.addSpriteSheet(std::string(name) + ".plist", PixelFormat::RGBA8888, [&finished, name](bool ok) {
+                finished.push_back(name + std::string(ok ? "" : "!"));
+            });
+        ASSERT_TRUE(waitUntilOpened("d.plist"));
+
+        loader.update(std::chrono::seconds(10));
+        EXPECT_EQ(loader.getFinishedCount(), 0u) << "b and c are ready, but a comes first";
+        EXPECT_EQ(SpriteFrameCache::getInstance().getSpriteFrameCount(), 0u);
+        EXPECT_TRUE(finished.empty());
+
+        letGo();
+        loader.finish();
+        EXPECT_TRUE(loader.isFinished());
+        EXPECT_FALSE(AssetLoader::isAnyLoading());
+    }
+    EXPECT_EQ(finished, (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(SpriteFrameCache::getInstance().getSpriteFrameCount(), 4u);
+}
+
+TEST_F(AssetLoaderTest, FilesAreReadOnWorkersAndAssetsFinishedOnTheMainThread)
+{
+    writeSheet("sheet");
+    writeSolidPNG("picture.png", 4, 4, 0xFFFF0000u);
+    std::vector<std::thread::id> callbacks;
+    Texture* picture = nullptr;
+    {
+        AssetLoader loader;
+        loader.addSpriteSheet("sheet.plist", PixelFormat::RGBA4444, [&](bool ok) {
+            EXPECT_TRUE(ok);
+            callbacks.push_back(std::this_thread::get_id());
+        });
+        loader.addImage("picture.png", PixelFormat::RGBA8888, [&](Texture* t) {
+            picture = t;
+            callbacks.push_back(std::this_thread::get_id());
+        });
+        loader.finish();
+    }
+    for (const char* file : {"sheet.plist", "sheet.png", "picture.png"}) {
+        const std::set<std::thread::id> who = openers(file);
+        EXPECT_FALSE(who.empty()) << file;
+        EXPECT_EQ(who.count(m_main), 0u) << file << " was opened on the main thread";
+    }
+    EXPECT_EQ(callbacks, (std::vector<std::thread::id>{m_main, m_main}));
+    SpriteFrame* frame = SpriteFrameCache::getInstance().getSpriteFrameByName("sheet.png");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getTexture()->getPixelFormat(), PixelFormat::RGBA4444);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture, TextureCache::getInstance().getTextureForKey("picture.png"));
+    EXPECT_EQ(picture->getPixelFormat(), PixelFormat::RGBA8888);
+}
+
+// One asset that cannot be loaded: the main thread logs what the synchronous
+// path logs, and the asset's callback hears of it.
+struct BadAssetCase {
+    const char* name;
+    bool garbageSheetPicture; // a readable sheet whose picture is not one
+    std::function<void(AssetLoader&, int& failures)> ask;
+    const char* logged;
+    const char* sound = nullptr; // a sound asked for, checked once finished
+};
+
+void PrintTo(const BadAssetCase& c, std::ostream* os) { *os << c.name; }
+
+class AssetLoaderFailureTest : public AssetLoaderTest, public testing::WithParamInterface<BadAssetCase> {};
+
+TEST_P(AssetLoaderFailureTest, IsLoggedOnTheMainThreadAndTold)
+{
+    const BadAssetCase& c = GetParam();
+    AudioEngine::getInstance().init(AudioOutput::None);
+    if (c.garbageSheetPicture) {
+        writeSheet("sheet");
+        writeFile("sheet.png", std::string(512, 'x'));
+    }
+    int failures = 0;
+    {
+        AssetLoader loader;
+        c.ask(loader, failures);
+        loader.finish();
+    }
+    if (c.sound)
+        failures += !AudioEngine::getInstance().isEffectLoaded(c.sound);
+    AudioEngine::getInstance().end();
+    EXPECT_EQ(failures, 1);
+    int named = 0;
+    for (const auto& [who, line] : lines()) {
+        EXPECT_EQ(who, m_main) << "logged on a worker: " << line;
+        named += line.find(c.logged) != std::string::npos;
+    }
+    EXPECT_EQ(named, 1) << c.logged;
+}
+
+INSTANTIATE_TEST_SUITE_P(Assets, AssetLoaderFailureTest,
+                         testing::Values(BadAssetCase{"MissingSheet", false,
+                                                      [](AssetLoader& l, int& failures) {
+                                                          l.addSpriteSheet("none.plist", PixelFormat::RGBA8888,
+                                                                           [&failures](bool ok) { failures += !ok; });
+                                                      },
+                                                      "SpriteFrameCache: sheet not found: none.plist"},
+                                         BadAssetCase{"GarbageSheetPicture", true,
+                                                      [](AssetLoader& l, int& failures) {
+                                                          l.addSpriteSheet("sheet.plist", PixelFormat::RGBA8888,
+                                                                           [&failures](bool ok) { failures += !ok; });
+                                                      },
+                                                      "missing; no frames added"},
+                                         BadAssetCase{"MissingPicture", false,
+                                                      [](AssetLoader& l, int& failures) {
+                                                          l.addImage("none.png", PixelFormat::RGBA8888,
+                                                                     [&failures](Texture* t) { failures += !t; });
+                                                      },
+                                                      "TextureCache: picture not found: none.png"},
+                                         BadAssetCase{"MissingSound", false,
+                                                      [](AssetLoader& l, int&) { l.addEffect("audio/none.mp3"); },
+                                                      "Audio: sound file not found: audio/none.mp3", "audio/none.mp3"}),
+                         [](const testing::TestParamInfo<BadAssetCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AssetLoaderTest, WhatIsAskedForWhileItLoadsIsFinishedFirstAndNeverLoadedTwice)
+{
+    writeSheet("sheet");
+    int done = 0;
+    AssetLoader loader;
+    loader.addSpriteSheet("sheet.plist", PixelFormat::RGBA8888, [&done](bool) { ++done; });
+    EXPECT_TRUE(AssetLoader::isAnyLoading());
+
+    // Asked for before any frame took it in.
+    SpriteFrame* frame = SpriteFrameCache::getInstance().getSpriteFrameByName("sheet.png");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(loader.isFinished());
+    EXPECT_EQ(done, 1);
+
+    // Asked for again, in every way: the same sheet and picture.
+    EXPECT_TRUE(SpriteFrameCache::getInstance().addSpriteFramesWithFile("sheet.plist"));
+    EXPECT_EQ(TextureCache::getInstance().addImage("sheet.png"), frame->getTexture());
+    loader.update(std::chrono::seconds(1));
+    loader.finish();
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(TextureCache::getInstance().getTextureCount(), 1u);
+    EXPECT_EQ(timesRead("sheet.png"), 1);
+    EXPECT_EQ(timesRead("sheet.plist"), 1);
+}
+
+TEST_F(AssetLoaderTest, GoingAwayWhileItLoadsStopsItsThreadsAndFinishesNothing)
+{
+    for (const char* name : {"a", "b", "c"})
+        writeSheet(name);
+    const size_t before = threadsOfThisProcess();
+    int done = 0;
+    {
+        AssetLoader loader(2);
+        holdBack("a.png");
+        for (const char* name : {"a", "b", "c"})
+            loader.addSpriteSheet(std::string(name) + ".plist", PixelFormat::RGBA8888, [&done](bool) { ++done; });
+        ASSERT_TRUE(waitUntilOpened("a.png"));
+        EXPECT_GT(threadsOfThisProcess(), before);
+        letGo();
+    }
+    EXPECT_EQ(threadsOfThisProcess(), before);
+    EXPECT_EQ(done, 0);
+    EXPECT_FALSE(AssetLoader::isAnyLoading());
+    EXPECT_EQ(SpriteFrameCache::getInstance().getSpriteFrameCount(), 0u);
+    EXPECT_EQ(TextureCache::getInstance().getTextureCount(), 0u);
+}
