@@ -110,6 +110,8 @@ extern "C" __attribute__((visibility("default"))) int SDL_main(int argc, char* a
     FileUtils::getInstance().setAssetsRoot(assets);
     std::string dataDir = !options.dataDir.empty() ? options.dataDir : SettingsStore::defaultDataFolder();
 #endif
+    // The logo decodes while the sound device, the settings and the window are opened.
+    GameApp::prepareLaunch();
     AudioEngine::getInstance().init(AudioOutput::Device);
     SettingsStore::getInstance().open(dataDir);
     // Without a Java host (a desktop program) the desktop host answers.

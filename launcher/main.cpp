@@ -132,6 +132,8 @@ int main(int argc, char** argv)
 
     if (!takeDataFolder(options->dataDir, options->headless))
         return 1;
+    // The logo decodes while the sound device, the settings and the window are opened.
+    GameApp::prepareLaunch();
     AudioEngine::getInstance().init(options->mute || options->headless ? AudioOutput::None : AudioOutput::Device);
     SettingsStore::getInstance().open(options->dataDir);
     host::DesktopHostOptions hostOptions;
@@ -164,6 +166,8 @@ int main(int argc, char** argv)
         // The game found out while its boot screen showed that it cannot go on.
         if (director.getExitStatus() != 0) {
             std::fprintf(stderr, "dravello: the game could not start; the lines above say why.\n");
+            director.reset();
+            backend.shutdown();
             return 1;
         }
         if (!options->screenshot.empty() && !backend.saveScreenshot(options->screenshot))

@@ -1,6 +1,7 @@
 #include "engine/render/AssetLoader.h"
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteFrameCache.h"
@@ -144,7 +145,11 @@ AssetLoader::Job* AssetLoader::submit(Kind kind, const std::string& name, PixelF
         IMG_Init(IMG_INIT_PNG); // once here, not by every worker at once
     auto job = std::make_unique<Job>();
     job->kind = kind;
-    job->name = name;
+    // Pictures and sheets are looked up here, so that workers never read the
+    // resource folders, which the main thread may set meanwhile.
+    const std::string full =
+        kind == Kind::Sheet || kind == Kind::Image ? FileUtils::getInstance().fullPathForFilename(name) : std::string();
+    job->name = full.empty() ? name : full;
     job->format = format;
     Job* queued = job.get();
     m_jobs.push_back(std::move(job));

@@ -17,6 +17,8 @@ TextureCache& TextureCache::getInstance()
     return instance;
 }
 
+TextureCache::~TextureCache() = default;
+
 TextureCache::TextureCache()
 {
     // Loose pictures nobody shows any more go when memory runs low; sheet
@@ -80,6 +82,7 @@ Texture* TextureCache::addImage(const std::string& name)
     // The picture may be on its way already; it is never loaded twice.
     if (AssetLoader::isAnyLoading())
         AssetLoader::finishAll();
+    m_prefetch.reset();
     std::string key = keyFor(name);
     if (key.empty()) {
         log(LogLevel::Warn, "TextureCache: picture not found: %s", name.c_str());
@@ -137,7 +140,18 @@ void TextureCache::removeUnusedTextures()
     }
 }
 
-void TextureCache::removeAllTextures() { m_textures.clear(); }
+void TextureCache::prefetch(const std::string& name, PixelFormat format)
+{
+    if (!m_prefetch)
+        m_prefetch = std::make_unique<AssetLoader>(1);
+    m_prefetch->addImage(name, format);
+}
+
+void TextureCache::removeAllTextures()
+{
+    m_prefetch.reset();
+    m_textures.clear();
+}
 
 std::string TextureCache::getCachedTextureInfo() const
 {

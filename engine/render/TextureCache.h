@@ -3,9 +3,12 @@
 #include "engine/render/Texture.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace engine {
+
+class AssetLoader;
 
 // A picture file read and decoded, not yet a texture: what a worker thread
 // hands to the main thread. Owns its surface.
@@ -41,6 +44,10 @@ public:
     // a log line when it failed.
     Texture* addDecodedImage(DecodedImage image);
 
+    // Starts decoding a picture on a worker thread, for an addImage() to come
+    // (a window or renderer may be made meanwhile); the name is looked up now.
+    void prefetch(const std::string& name, PixelFormat format);
+
     void removeTextureForKey(const std::string& name);
     // Drops textures that nothing but the cache holds.
     void removeUnusedTextures();
@@ -52,9 +59,11 @@ public:
 
 private:
     TextureCache();
+    ~TextureCache();
     static std::string keyFor(const std::string& name);
     static DecodedImage decodeFile(const std::string& key, PixelFormat format);
     std::map<std::string, RefPtr<Texture>> m_textures;
+    std::unique_ptr<AssetLoader> m_prefetch;
 };
 
 } // namespace engine

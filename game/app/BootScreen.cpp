@@ -55,6 +55,8 @@ RefPtr<Scene> BootScreen::createScene()
 
 RefPtr<BootScreen> BootScreen::create() { return createNode<BootScreen>(); }
 
+void BootScreen::prefetchLogo() { TextureCache::getInstance().prefetch(kLogo, Texture::getDefaultPixelFormat()); }
+
 bool BootScreen::init()
 {
     // 1. The base layer.

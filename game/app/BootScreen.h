@@ -20,6 +20,10 @@ public:
 
     void menuPlayCallback(engine::Node* sender);
 
+    // Starts decoding the logo on a worker thread before the boot screen
+    // exists, so that the window or renderer is made meanwhile.
+    static void prefetchLogo();
+
     // What loads the sheets and sounds.
     engine::AssetLoader& getLoader() { return *m_pLoader; }
 

@@ -90,6 +90,8 @@ bool GameApp::canDrawTexts()
     return false;
 }
 
+void GameApp::prepareLaunch() { BootScreen::prefetchLogo(); }
+
 void GameApp::applicationDidEnterBackground()
 {
     Director& director = Director::getInstance();

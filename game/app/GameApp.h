@@ -21,6 +21,10 @@ public:
     // which files it tried when it fails.
     static bool canDrawTexts();
 
+    // What may start before the window or renderer is made (the launchers
+    // call it first): the boot screen's logo is decoded meanwhile.
+    static void prepareLaunch();
+
     // The engine's view of this object, for the loop that runs it.
     engine::Application& application() { return *this; }
 };

@@ -36,8 +36,8 @@ size_t threadsOfThisProcess()
 
 } // namespace
 
-// Every file the engine opens goes through an opener that notes who opened
-// it and how much of it was read, and can hold one file back until let go.
+// Every file the engine opens goes through an opener that notes who read it
+// and how often, and can hold one file back until let go.
 class AssetLoaderTest : public RenderTest {
 protected:
     void SetUp() override
@@ -83,11 +83,12 @@ protected:
         return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return openedLocked(suffix); });
     }
 
-    std::set<std::thread::id> openers(const std::string& suffix)
+    // The threads that read a file's bytes.
+    std::set<std::thread::id> readers(const std::string& suffix)
     {
         std::lock_guard lock(m_mutex);
         std::set<std::thread::id> out;
-        for (const auto& [path, who] : m_openedBy)
+        for (const auto& [path, who] : m_readBy)
             if (path.ends_with(suffix))
                 out.insert(who.begin(), who.end());
         return out;
@@ -160,6 +161,7 @@ private:
                     entry.read = true;
                     std::lock_guard testLock(entry.test->m_mutex);
                     ++entry.test->m_reads[entry.path];
+                    entry.test->m_readBy[entry.path].insert(std::this_thread::get_id());
                 }
                 t = entry;
             }
@@ -182,6 +184,7 @@ private:
     std::string m_held;
     std::map<std::string, std::vector<std::thread::id>> m_openedBy;
     std::map<std::string, int> m_reads;
+    std::map<std::string, std::set<std::thread::id>> m_readBy;
     std::vector<std::pair<std::thread::id, std::string>> m_lines;
 };
 
@@ -234,9 +237,9 @@ TEST_F(AssetLoaderTest, FilesAreReadOnWorkersAndAssetsFinishedOnTheMainThread)
         loader.finish();
     }
     for (const char* file : {"sheet.plist", "sheet.png", "picture.png"}) {
-        const std::set<std::thread::id> who = openers(file);
+        const std::set<std::thread::id> who = readers(file);
         EXPECT_FALSE(who.empty()) << file;
-        EXPECT_EQ(who.count(m_main), 0u) << file << " was opened on the main thread";
+        EXPECT_EQ(who.count(m_main), 0u) << file << " was read on the main thread";
     }
     EXPECT_EQ(callbacks, (std::vector<std::thread::id>{m_main, m_main}));
     SpriteFrame* frame = SpriteFrameCache::getInstance().getSpriteFrameByName("sheet.png");
@@ -356,4 +359,19 @@ TEST_F(AssetLoaderTest, GoingAwayWhileItLoadsStopsItsThreadsAndFinishesNothing)
     EXPECT_FALSE(AssetLoader::isAnyLoading());
     EXPECT_EQ(SpriteFrameCache::getInstance().getSpriteFrameCount(), 0u);
     EXPECT_EQ(TextureCache::getInstance().getTextureCount(), 0u);
+}
+
+TEST_F(AssetLoaderTest, APrefetchedPictureIsDecodedOnceOnAWorkerAndTakenByAddImage)
+{
+    writeSolidPNG("logo.png", 16, 8, 0xFF00FF00u);
+    const size_t before = threadsOfThisProcess();
+    TextureCache::getInstance().prefetch("logo.png", PixelFormat::RGBA8888);
+    Texture* logo = TextureCache::getInstance().addImage("logo.png");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->getPixelsWide(), 16);
+    EXPECT_EQ(timesRead("logo.png"), 1);
+    const std::set<std::thread::id> who = readers("logo.png");
+    EXPECT_EQ(who.size(), 1u);
+    EXPECT_EQ(who.count(m_main), 0u) << "decoded on the main thread";
+    EXPECT_EQ(threadsOfThisProcess(), before) << "the worker is gone once the picture is taken";
 }
