@@ -93,6 +93,9 @@ bool BootScreen::init()
         if (h > 0)
             logo->setScale(visible.height / h);
         logo->setPosition(visible.width / 2, visible.height / 2);
+        // Opaque and over the whole screen: copied, not blended, which the
+        // software renderer does in half the time.
+        logo->setBlendFunc(BlendFunc::DISABLE);
         addChild(logo);
     }
 
