@@ -40,23 +40,28 @@ void PrescaledAtlas::release()
 bool PrescaledAtlas::find(const Key& key, Place& out)
 {
     for (Entry& e : m_entries) {
-        if (!(e.key == key))
+        if (!(e.key == key) || key.top < e.key.top || key.bottom > e.key.bottom)
             continue;
         e.lastUsed = m_frame;
         // A quarter pixel in, so that SDL's truncation lands on the very pixel.
         const float w = static_cast<float>(m_width), h = static_cast<float>(m_height);
+        const int y = e.place.y - e.key.top;
         out.texture = m_atlas;
         out.u0 = (static_cast<float>(e.place.x) + 0.25f) / w;
-        out.v0 = (static_cast<float>(e.place.y) + 0.25f) / h;
+        out.v0 = (static_cast<float>(y + key.top) + 0.25f) / h;
         out.u1 = (static_cast<float>(e.place.x + e.place.w) + 0.25f) / w;
-        out.v1 = (static_cast<float>(e.place.y + e.place.h) + 0.25f) / h;
+        out.v1 = (static_cast<float>(y + key.bottom) + 0.25f) / h;
         return true;
     }
     if (std::find(m_refused.begin(), m_refused.end(), key) != m_refused.end())
         return false;
-    for (Entry& e : m_wanted)
-        if (e.key == key)
+    for (Entry& e : m_wanted) {
+        if (e.key == key) {
+            e.key.top = std::min(e.key.top, key.top);
+            e.key.bottom = std::max(e.key.bottom, key.bottom);
             return false;
+        }
+    }
     if (m_wanted.size() < kMaxWanted)
         m_wanted.push_back(Entry{key, RefPtr<Texture>(key.texture), {}, m_frame});
     return false;
@@ -85,6 +90,19 @@ void PrescaledAtlas::rebuild()
         if (e.key.version == e.key.texture->getVersion())
             keep.push_back(std::move(e));
     m_wanted.clear();
+    // A picture held and asked for with more rows: one copy of them all.
+    for (size_t i = 0; i < keep.size(); ++i) {
+        for (size_t j = i + 1; j < keep.size();) {
+            if (keep[j].key == keep[i].key) {
+                keep[i].key.top = std::min(keep[i].key.top, keep[j].key.top);
+                keep[i].key.bottom = std::max(keep[i].key.bottom, keep[j].key.bottom);
+                keep[i].lastUsed = std::max(keep[i].lastUsed, keep[j].lastUsed);
+                keep.erase(keep.begin() + static_cast<std::ptrdiff_t>(j));
+            } else {
+                ++j;
+            }
+        }
+    }
     std::vector<Key> refused = std::move(m_refused);
     release();
     m_builtAt = m_frame;
@@ -92,7 +110,9 @@ void PrescaledAtlas::rebuild()
         return;
 
     // One column, tallest first; what would take it past its limits stays out.
-    std::stable_sort(keep.begin(), keep.end(), [](const Entry& a, const Entry& b) { return a.key.h > b.key.h; });
+    auto rows = [](const Key& k) { return k.bottom - k.top; };
+    std::stable_sort(keep.begin(), keep.end(),
+                     [&](const Entry& a, const Entry& b) { return rows(a.key) > rows(b.key); });
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(m_renderer, &info);
     const int maxSide = info.max_texture_height > 0 ? info.max_texture_height : 16384;
@@ -100,15 +120,16 @@ void PrescaledAtlas::rebuild()
     std::vector<Entry> placed;
     for (Entry& e : keep) {
         const int w = std::max(width, e.key.w);
-        const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(height + e.key.h) * 4;
-        if (e.key.w >= maxSide || height + e.key.h >= maxSide || bytes > kMaxBytes) {
+        const int h = rows(e.key);
+        const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(height + h) * 4;
+        if (e.key.w >= maxSide || height + h >= maxSide || bytes > kMaxBytes) {
             if (refused.size() < kMaxRefused)
                 refused.push_back(e.key);
             continue;
         }
-        e.place = SDL_Rect{0, height, e.key.w, e.key.h};
+        e.place = SDL_Rect{0, height, e.key.w, h};
         width = w;
-        height += e.key.h;
+        height += h;
         placed.push_back(std::move(e));
     }
     m_refused = std::move(refused);
@@ -149,7 +170,22 @@ void PrescaledAtlas::rebuild()
         SDL_SetTextureBlendMode(src, SDL_BLENDMODE_NONE);
         SDL_SetTextureColorMod(src, e.key.r, e.key.g, e.key.b);
         SDL_SetTextureAlphaMod(src, 255);
-        SDL_RenderCopy(m_renderer, src, &e.key.src, &e.place);
+        if (e.key.top == 0 && e.key.bottom == e.key.h) {
+            SDL_RenderCopy(m_renderer, src, &e.key.src, &e.place);
+        } else if (SDL_Texture* whole = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                          SDL_TEXTUREACCESS_TARGET, e.key.w, e.key.h)) {
+            // Scaled whole first (SDL scales a clipped part a little differently), then its rows copied.
+            SDL_SetRenderTarget(m_renderer, whole);
+            SDL_RenderCopy(m_renderer, src, &e.key.src, nullptr);
+            SDL_SetRenderTarget(m_renderer, m_atlas);
+            SDL_SetTextureBlendMode(whole, SDL_BLENDMODE_NONE);
+            const SDL_Rect part{0, e.key.top, e.key.w, e.place.h};
+            SDL_RenderCopy(m_renderer, whole, &part, &e.place);
+            SDL_DestroyTexture(whole);
+        } else {
+            log(LogLevel::Warn, "Renderer: no %dx%d picture to scale into: %s", e.key.w, e.key.h, SDL_GetError());
+            continue;
+        }
         SDL_SetTextureBlendMode(src, blend);
         SDL_SetTextureColorMod(src, r, g, b);
         SDL_SetTextureAlphaMod(src, a);

@@ -24,17 +24,21 @@ namespace engine {
 class PrescaledAtlas {
 public:
     // What a quad shows: `src` in the texture's pixels (as SDL reads the quad's
-    // texture coordinates), drawn `w` x `h` target pixels, tinted `r, g, b`.
+    // texture coordinates), drawn `w` x `h` target pixels, tinted `r, g, b`;
+    // of those, the rows `top` to `bottom` (the ones on the target: pictures
+    // scroll sideways, and what stands above or below the target is never
+    // seen). Keys are equal whatever their rows.
     struct Key {
         Texture* texture = nullptr;
         uint32_t version = 0;
         SDL_Rect src{};
         int w = 0, h = 0;
+        int top = 0, bottom = 0;
         uint8_t r = 255, g = 255, b = 255;
         bool operator==(const Key& o) const;
     };
-    // Where the atlas holds a key: texture coordinates of the atlas that SDL
-    // turns back into exactly `w` x `h` pixels.
+    // Where the atlas holds a key's rows: texture coordinates of the atlas
+    // that SDL turns back into exactly those pixels.
     struct Place {
         SDL_Texture* texture = nullptr;
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0;

@@ -79,9 +79,8 @@ void Renderer::beginFrame()
     updateViewFromDirector();
     if (m_atlas)
         m_atlas->update();
-    int h = 0;
-    if (SDL_GetRendererOutputSize(m_renderer, &m_outputWidth, &h) != 0)
-        m_outputWidth = 0;
+    if (SDL_GetRendererOutputSize(m_renderer, &m_outputWidth, &m_outputHeight) != 0)
+        m_outputWidth = m_outputHeight = 0;
     m_stats = {};
     m_clips.clear();
     SDL_RenderSetClipRect(m_renderer, nullptr);
@@ -421,14 +420,19 @@ bool Renderer::drawPrescaled(Texture* texture, const AffineTransform& m, const V
     key.r = c.r;
     key.g = c.g;
     key.b = c.b;
+    // SDL truncates the corner to whole pixels; the size stays the one kept.
+    const int left = static_cast<int>(x0), top = static_cast<int>(y0);
+    key.top = std::clamp(-top, 0, key.h);
+    key.bottom = std::clamp(m_outputHeight - top, 0, key.h);
+    if (key.top >= key.bottom)
+        return false; // above or below the target: SDL draws nothing of it
     PrescaledAtlas::Place at;
     if (!m_atlas->find(key, at))
         return false;
 
     prepareBatch(nullptr, blend, 4, at.texture);
-    // SDL truncates the corner to whole pixels; the size stays the one kept.
-    const float x = static_cast<float>(static_cast<int>(x0)), y = static_cast<float>(static_cast<int>(y0));
-    const float xr = x + static_cast<float>(key.w), yb = y + static_cast<float>(key.h);
+    const float x = static_cast<float>(left), xr = x + static_cast<float>(key.w);
+    const float y = static_cast<float>(top + key.top), yb = static_cast<float>(top + key.bottom);
     const SDL_Color white{255, 255, 255, c.a};
     const int base = static_cast<int>(m_vertices.size());
     m_vertices.push_back(SDL_Vertex{{x, yb}, white, {at.u0, at.v1}});

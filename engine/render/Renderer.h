@@ -151,7 +151,7 @@ private:
 
     std::unique_ptr<PrescaledAtlas> m_atlas;
     bool m_prescaling = true;
-    int m_outputWidth = 0;
+    int m_outputWidth = 0, m_outputHeight = 0;
 
     // The batch being collected.
     Texture* m_batchTexture = nullptr;

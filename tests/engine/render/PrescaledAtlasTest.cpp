@@ -258,3 +258,36 @@ TEST_F(PrescaledAtlasTest, AtlasFollowsChangedPixelsAndLetsGoOfWhatIsNoLongerDra
     EXPECT_EQ(renderer->getPrescaledAtlas()->size(), 0u);
     EXPECT_EQ(renderer->getPrescaledAtlas()->byteSize(), 0u);
 }
+
+TEST_F(PrescaledAtlasTest, PicturesAcrossTheTopOrBottomAreHeldOnlyForTheRowsOnScreen)
+{
+    // 160 x 40 pixels, the top 15 rows above the frame (design y up); below
+    // it one wholly on screen (another tint), which the atlas holds first (taller).
+    auto s = addWide({-20, kH - 25.f});
+    addWide({-20, 60}, Color3B(200, 200, 200));
+    auto bytes = [&] { return renderer->getPrescaledAtlas()->byteSize(); };
+    auto rowsHeld = [&] { return static_cast<int>(bytes() / (4 * (160 + 1))) - 1 - 40; };
+    const std::vector<uint32_t> reference = frameDrawn(false, 1);
+    std::string where;
+    EXPECT_EQ(differing(reference, frameDrawn(true, 2), 2, where), 0) << where;
+    EXPECT_EQ(rowsHeld(), 25);
+
+    // Down by 10: 35 rows on screen, drawn right at once, all held at the next rebuild.
+    s->setPositionY(kH - 35.f);
+    const std::vector<uint32_t> lower = frameDrawn(false, 1);
+    EXPECT_EQ(differing(lower, frameDrawn(true, 1), 2, where), 0) << where;
+    EXPECT_EQ(differing(lower, frameDrawn(true, PrescaledAtlas::kRebuildGap), 2, where), 0) << where;
+    EXPECT_EQ(rowsHeld(), 35);
+    // Back up: the rows held cover it.
+    const uint64_t rebuilds = renderer->getPrescaledAtlas()->rebuilds();
+    s->setPositionY(kH - 25.f);
+    EXPECT_EQ(differing(reference, frameDrawn(true, PrescaledAtlas::kRebuildGap), 2, where), 0) << where;
+    EXPECT_EQ(renderer->getPrescaledAtlas()->rebuilds(), rebuilds);
+
+    // Across the bottom: the rows above it.
+    makeRenderer();
+    s->setPositionY(-12);
+    const std::vector<uint32_t> bottom = frameDrawn(false, 1);
+    EXPECT_EQ(differing(bottom, frameDrawn(true, 2), 2, where), 0) << where;
+    EXPECT_EQ(rowsHeld(), 28);
+}
