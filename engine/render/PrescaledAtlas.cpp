@@ -67,13 +67,18 @@ bool PrescaledAtlas::find(const Key& key, Place& out)
     return false;
 }
 
+// Held only by the atlas: the game is done with the picture.
+bool PrescaledAtlas::orphan(const Entry& e) { return e.keep->getReferenceCount() == 1; }
+
 void PrescaledAtlas::update()
 {
     ++m_frame;
+    m_wanted.erase(std::remove_if(m_wanted.begin(), m_wanted.end(), orphan), m_wanted.end());
+    const bool gone = std::any_of(m_entries.begin(), m_entries.end(), orphan);
     const bool stale = std::any_of(m_entries.begin(), m_entries.end(),
                                    [this](const Entry& e) { return m_frame - e.lastUsed > kForgetAfter; });
-    const bool wanted = !m_wanted.empty() && (!m_atlas || m_frame - m_builtAt >= kRebuildGap);
-    if (stale || wanted)
+    const bool due = !m_atlas || m_frame - m_builtAt >= kRebuildGap;
+    if (gone || ((stale || !m_wanted.empty()) && due))
         rebuild();
 }
 
@@ -82,7 +87,7 @@ void PrescaledAtlas::rebuild()
     std::vector<Entry> keep;
     // A copy of pixels that have changed since can never be drawn again.
     for (Entry& e : m_entries)
-        if (m_frame - e.lastUsed <= kForgetAfter && e.key.version == e.key.texture->getVersion())
+        if (m_frame - e.lastUsed <= kForgetAfter && e.key.version == e.key.texture->getVersion() && !orphan(e))
             keep.push_back(std::move(e));
     // A picture whose pixels changed since it was asked for would be copied
     // in vain, again and again if it changes every frame.

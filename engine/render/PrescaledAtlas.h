@@ -47,9 +47,10 @@ public:
     // Quads at least this fraction of the target's width are worth a copy.
     static constexpr int kMinWidthDivisor = 4;
     // Frames between rebuilds (a picture that keeps changing size waits), and
-    // frames a picture may go undrawn before the atlas lets it go.
+    // frames a picture may go undrawn before the atlas lets it go. A picture
+    // the game itself lets go of is let go at once.
     static constexpr uint64_t kRebuildGap = 30;
-    static constexpr uint64_t kForgetAfter = 120;
+    static constexpr uint64_t kForgetAfter = 30;
     // The atlas never grows past this.
     static constexpr size_t kMaxBytes = size_t{48} << 20;
 
@@ -81,6 +82,7 @@ private:
         SDL_Rect place{};
         uint64_t lastUsed = 0;
     };
+    static bool orphan(const Entry& e);
     void rebuild();
     void release();
 

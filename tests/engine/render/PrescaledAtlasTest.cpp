@@ -291,3 +291,26 @@ TEST_F(PrescaledAtlasTest, PicturesAcrossTheTopOrBottomAreHeldOnlyForTheRowsOnSc
     EXPECT_EQ(differing(bottom, frameDrawn(true, 2), 2, where), 0) << where;
     EXPECT_EQ(rowsHeld(), 28);
 }
+
+TEST_F(PrescaledAtlasTest, APictureTheGameLetsGoOfIsLetGoAtOnce)
+{
+    Sprite* s = addWide({10, 10}).get();
+    const size_t before = Texture::getMemoryInUse().textures;
+    {
+        SDL_Surface* picture = IMG_Load((dir / "wide.png").string().c_str());
+        ASSERT_TRUE(picture);
+        RefPtr<Texture> t = Texture::createFromSurface(picture, PixelFormat::RGBA8888, 1);
+        SDL_FreeSurface(picture);
+        s->setTexture(t.get()); // the sprite holds it alone
+    }
+    for (int i = 0; i < 2; ++i)
+        drawFrame(*scene);
+    ASSERT_EQ(renderer->getPrescaledAtlas()->size(), 1u);
+    EXPECT_EQ(Texture::getMemoryInUse().textures, before + 1);
+
+    // The scene's next frame no longer has it: neither the copy nor the picture stays.
+    scene->removeAllChildren();
+    drawFrame(*scene);
+    EXPECT_EQ(renderer->getPrescaledAtlas()->size(), 0u);
+    EXPECT_EQ(Texture::getMemoryInUse().textures, before);
+}
