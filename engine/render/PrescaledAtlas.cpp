@@ -84,11 +84,16 @@ void PrescaledAtlas::update()
 
 void PrescaledAtlas::rebuild()
 {
+    // What is in the atlas now, and where, so that it is not drawn again.
+    std::vector<std::pair<Key, SDL_Rect>> drawn;
+    for (const Entry& e : m_entries)
+        drawn.emplace_back(e.key, e.place);
     std::vector<Entry> keep;
     // A copy of pixels that have changed since can never be drawn again.
     for (Entry& e : m_entries)
         if (m_frame - e.lastUsed <= kForgetAfter && e.key.version == e.key.texture->getVersion() && !orphan(e))
             keep.push_back(std::move(e));
+    m_entries.clear();
     // A picture whose pixels changed since it was asked for would be copied
     // in vain, again and again if it changes every frame.
     for (Entry& e : m_wanted)
@@ -108,11 +113,11 @@ void PrescaledAtlas::rebuild()
             }
         }
     }
-    std::vector<Key> refused = std::move(m_refused);
-    release();
     m_builtAt = m_frame;
-    if (keep.empty())
+    if (keep.empty()) {
+        release();
         return;
+    }
 
     // One column, tallest first; what would take it past its limits stays out.
     auto rows = [](const Key& k) { return k.bottom - k.top; };
@@ -128,8 +133,8 @@ void PrescaledAtlas::rebuild()
         const int h = rows(e.key);
         const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(height + h) * 4;
         if (e.key.w >= maxSide || height + h >= maxSide || bytes > kMaxBytes) {
-            if (refused.size() < kMaxRefused)
-                refused.push_back(e.key);
+            if (m_refused.size() < kMaxRefused)
+                m_refused.push_back(e.key);
             continue;
         }
         e.place = SDL_Rect{0, height, e.key.w, h};
@@ -137,67 +142,103 @@ void PrescaledAtlas::rebuild()
         height += h;
         placed.push_back(std::move(e));
     }
-    m_refused = std::move(refused);
-    if (placed.empty())
-        return;
-
-    // A clear pixel more each way: texture coordinates stay within 0..1 with the quarter pixel added.
-    ++width;
-    ++height;
-    m_atlas = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
-    if (!m_atlas) {
-        log(LogLevel::Warn, "Renderer: no %dx%d atlas for scaled pictures: %s", width, height, SDL_GetError());
-        for (const Entry& e : placed)
-            if (m_refused.size() < kMaxRefused)
-                m_refused.push_back(e.key);
+    if (placed.empty()) {
+        release();
         return;
     }
-    m_width = width;
-    m_height = height;
+
+    // A pixel more each way: texture coordinates stay within 0..1 with the
+    // quarter pixel added. An atlas that holds the new one and is not twice
+    // its size is drawn over rather than made again: sets of pictures that
+    // come and go (the menus' and a run's) settle in one atlas instead of
+    // making a new one each time.
+    ++width;
+    ++height;
+    const bool fits = width <= m_width && height <= m_height &&
+                      2 * static_cast<size_t>(width) * static_cast<size_t>(height) >=
+                          static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
+    if (m_atlas && !fits) {
+        SDL_DestroyTexture(m_atlas);
+        m_atlas = nullptr;
+        drawn.clear();
+    }
+    if (!m_atlas) {
+        m_atlas = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+        if (!m_atlas) {
+            log(LogLevel::Warn, "Renderer: no %dx%d atlas for scaled pictures: %s", width, height, SDL_GetError());
+            for (const Entry& e : placed)
+                if (m_refused.size() < kMaxRefused)
+                    m_refused.push_back(e.key);
+            release();
+            return;
+        }
+        SDL_SetTextureBlendMode(m_atlas, SDL_BLENDMODE_BLEND);
+    }
+    if (!fits) {
+        m_width = width;
+        m_height = height;
+    }
     ++m_rebuilds;
 
     SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
     SDL_SetRenderTarget(m_renderer, m_atlas);
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
-    SDL_RenderClear(m_renderer);
+    if (drawn.empty()) {
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
+        SDL_RenderClear(m_renderer);
+    }
     for (Entry& e : placed) {
-        SDL_Texture* src = e.key.texture->getDeviceTexture(m_renderer);
-        if (!src)
-            continue;
-        // The same scaling SDL does when it draws the quad itself, with the
-        // tint multiplied in and the blending left for the draw.
-        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-        Uint8 r = 255, g = 255, b = 255, a = 255;
-        SDL_GetTextureBlendMode(src, &blend);
-        SDL_GetTextureColorMod(src, &r, &g, &b);
-        SDL_GetTextureAlphaMod(src, &a);
-        SDL_SetTextureBlendMode(src, SDL_BLENDMODE_NONE);
-        SDL_SetTextureColorMod(src, e.key.r, e.key.g, e.key.b);
-        SDL_SetTextureAlphaMod(src, 255);
-        if (e.key.top == 0 && e.key.bottom == e.key.h) {
-            SDL_RenderCopy(m_renderer, src, &e.key.src, &e.place);
-        } else if (SDL_Texture* whole = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                          SDL_TEXTUREACCESS_TARGET, e.key.w, e.key.h)) {
-            // Scaled whole first (SDL scales a clipped part a little differently), then its rows copied.
-            SDL_SetRenderTarget(m_renderer, whole);
-            SDL_RenderCopy(m_renderer, src, &e.key.src, nullptr);
-            SDL_SetRenderTarget(m_renderer, m_atlas);
-            SDL_SetTextureBlendMode(whole, SDL_BLENDMODE_NONE);
-            const SDL_Rect part{0, e.key.top, e.key.w, e.place.h};
-            SDL_RenderCopy(m_renderer, whole, &part, &e.place);
-            SDL_DestroyTexture(whole);
-        } else {
-            log(LogLevel::Warn, "Renderer: no %dx%d picture to scale into: %s", e.key.w, e.key.h, SDL_GetError());
-            continue;
-        }
-        SDL_SetTextureBlendMode(src, blend);
-        SDL_SetTextureColorMod(src, r, g, b);
-        SDL_SetTextureAlphaMod(src, a);
-        m_entries.push_back(std::move(e));
+        const bool there = std::any_of(drawn.begin(), drawn.end(), [&](const std::pair<Key, SDL_Rect>& d) {
+            return d.first == e.key && d.first.top == e.key.top && d.first.bottom == e.key.bottom &&
+                   SDL_RectEquals(&d.second, &e.place);
+        });
+        if (there || draw(e))
+            m_entries.push_back(std::move(e));
     }
     SDL_SetRenderTarget(m_renderer, previous);
-    SDL_SetTextureBlendMode(m_atlas, SDL_BLENDMODE_BLEND);
+}
+
+// Into its place in the atlas (the current target): the same scaling SDL does
+// when it draws the quad itself, with the tint multiplied in and the blending
+// left for the draw.
+bool PrescaledAtlas::draw(const Entry& e)
+{
+    SDL_Texture* src = e.key.texture->getDeviceTexture(m_renderer);
+    if (!src)
+        return false;
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    Uint8 r = 255, g = 255, b = 255, a = 255;
+    SDL_GetTextureBlendMode(src, &blend);
+    SDL_GetTextureColorMod(src, &r, &g, &b);
+    SDL_GetTextureAlphaMod(src, &a);
+    SDL_SetTextureBlendMode(src, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(src, e.key.r, e.key.g, e.key.b);
+    SDL_SetTextureAlphaMod(src, 255);
+    bool ok = true;
+    if (e.key.top == 0 && e.key.bottom == e.key.h) {
+        SDL_RenderCopy(m_renderer, src, &e.key.src, &e.place);
+    } else if (e.key.w == e.key.src.w && e.key.h == e.key.src.h) {
+        const SDL_Rect rows{e.key.src.x, e.key.src.y + e.key.top, e.key.src.w, e.place.h};
+        SDL_RenderCopy(m_renderer, src, &rows, &e.place);
+    } else if (SDL_Texture* whole = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                                      e.key.w, e.key.h)) {
+        // Scaled whole first (SDL scales a clipped part a little differently), then its rows copied.
+        SDL_Texture* atlas = SDL_GetRenderTarget(m_renderer);
+        SDL_SetRenderTarget(m_renderer, whole);
+        SDL_RenderCopy(m_renderer, src, &e.key.src, nullptr);
+        SDL_SetRenderTarget(m_renderer, atlas);
+        SDL_SetTextureBlendMode(whole, SDL_BLENDMODE_NONE);
+        const SDL_Rect part{0, e.key.top, e.key.w, e.place.h};
+        SDL_RenderCopy(m_renderer, whole, &part, &e.place);
+        SDL_DestroyTexture(whole);
+    } else {
+        log(LogLevel::Warn, "Renderer: no %dx%d picture to scale into: %s", e.key.w, e.key.h, SDL_GetError());
+        ok = false;
+    }
+    SDL_SetTextureBlendMode(src, blend);
+    SDL_SetTextureColorMod(src, r, g, b);
+    SDL_SetTextureAlphaMod(src, a);
+    return ok;
 }
 
 } // namespace engine

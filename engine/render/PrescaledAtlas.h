@@ -84,6 +84,7 @@ private:
     };
     static bool orphan(const Entry& e);
     void rebuild();
+    bool draw(const Entry& e);
     void release();
 
     SDL_Renderer* m_renderer;

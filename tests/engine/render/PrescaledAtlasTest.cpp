@@ -314,3 +314,23 @@ TEST_F(PrescaledAtlasTest, APictureTheGameLetsGoOfIsLetGoAtOnce)
     EXPECT_EQ(renderer->getPrescaledAtlas()->size(), 0u);
     EXPECT_EQ(Texture::getMemoryInUse().textures, before);
 }
+
+TEST_F(PrescaledAtlasTest, AnAtlasDrawnOverForANewSetShowsEachPictureAtItsNewPlace)
+{
+    // Three tints, one below the other in the atlas in the order drawn.
+    auto first = addWide({-20, 20}, Color3B(52, 52, 52));
+    addWide({-20, 90}, Color3B(200, 120, 40));
+    addWide({-20, 160}, Color3B(40, 200, 120));
+    for (int i = 0; i < 2; ++i)
+        drawFrame(*scene);
+    ASSERT_EQ(renderer->getPrescaledAtlas()->size(), 3u);
+    const size_t bytes = renderer->getPrescaledAtlas()->byteSize();
+
+    // The first is no longer drawn: once let go, the others move up in the same atlas.
+    first->removeFromParent();
+    const std::vector<uint32_t> reference = frameDrawn(false, 1);
+    std::string where;
+    EXPECT_EQ(differing(reference, frameDrawn(true, PrescaledAtlas::kForgetAfter + 2), 2, where), 0) << where;
+    EXPECT_EQ(renderer->getPrescaledAtlas()->size(), 2u);
+    EXPECT_EQ(renderer->getPrescaledAtlas()->byteSize(), bytes);
+}
