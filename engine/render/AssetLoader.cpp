@@ -21,7 +21,7 @@ size_t g_unfinished = 0;
 
 // The renderer's copy made now, so that the first frame that shows the
 // texture does not pay for it.
-void upload(Texture* texture)
+void uploadNow(Texture* texture)
 {
     if (auto* renderer = dynamic_cast<Renderer*>(Director::getInstance().getRenderSink()))
         texture->getDeviceTexture(renderer->getSDLRenderer());
@@ -55,7 +55,8 @@ struct AssetLoader::Job {
         }
     }
 
-    void finish()
+    // `upload`: the renderer's copy is made now; else at the first draw.
+    void finish(bool upload)
     {
         switch (kind) {
         case Kind::Sheet: {
@@ -68,8 +69,8 @@ struct AssetLoader::Job {
             } else {
                 Texture* texture = TextureCache::getInstance().addDecodedImage(std::move(image));
                 ok = frames.addSpriteFrames(sheet, texture);
-                if (ok)
-                    upload(texture);
+                if (ok && upload)
+                    uploadNow(texture);
             }
             if (sheetDone)
                 sheetDone(ok);
@@ -77,8 +78,8 @@ struct AssetLoader::Job {
         }
         case Kind::Image: {
             Texture* texture = TextureCache::getInstance().addDecodedImage(std::move(image));
-            if (texture)
-                upload(texture);
+            if (texture && upload)
+                uploadNow(texture);
             if (imageDone)
                 imageDone(texture);
             break;
@@ -194,7 +195,9 @@ bool AssetLoader::finishNext(bool wait)
     ++m_finished;
     --g_unfinished;
     m_finishing = true;
-    job->finish();
+    // Waited for, the asset is wanted now: the uploads of what is not
+    // drawn at once (other worlds' sheets) wait for their first draw.
+    job->finish(!wait);
     m_finishing = false;
     return true;
 }

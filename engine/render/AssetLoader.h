@@ -17,8 +17,9 @@ namespace engine {
 
 // Loads sprite sheets, pictures and sounds in the background: worker threads
 // read and decode the files, and the main thread finishes each asset in the
-// order it was asked for (the texture made and uploaded to the renderer, the
-// sheet's frames added, a failure logged), a few every frame in update().
+// order it was asked for (the texture made, the sheet's frames added, a
+// failure logged), a few every frame in update(), which also uploads each
+// texture to the renderer so that no later frame pays for it.
 // Every asset is loaded once; what is still loading when something asks for
 // it (a frame, a picture, a sound) is finished first, so nothing is ever
 // missing for being early.
@@ -47,7 +48,8 @@ public:
     // Finishes assets whose files are decoded, in order, until `budget` is
     // spent (at least one when one is ready).
     void update(std::chrono::microseconds budget);
-    // Waits for the rest and finishes all of it.
+    // Waits for the rest and finishes all of it; its textures are uploaded
+    // when first drawn.
     void finish();
     bool isFinished() const { return m_finished == m_jobs.size(); }
     size_t getFinishedCount() const { return m_finished; }

@@ -375,3 +375,25 @@ TEST_F(AssetLoaderTest, APrefetchedPictureIsDecodedOnceOnAWorkerAndTakenByAddIma
     EXPECT_EQ(who.count(m_main), 0u) << "decoded on the main thread";
     EXPECT_EQ(threadsOfThisProcess(), before) << "the worker is gone once the picture is taken";
 }
+
+// Taken in during frames, a texture goes to the renderer at once; waited for
+// (the player will not wait), it goes when first drawn.
+TEST_F(AssetLoaderTest, FramesUploadWhatTheyTakeInAndAWaitLeavesItToTheFirstDraw)
+{
+    writeSheet("early");
+    writeSheet("late");
+    Director::getInstance().setRenderSink(renderer.get());
+    AssetLoader loader;
+    loader.addSpriteSheet("early.plist", PixelFormat::RGBA8888);
+    loader.addSpriteSheet("late.plist", PixelFormat::RGBA8888);
+    while (loader.getFinishedCount() == 0) {
+        loader.update(std::chrono::microseconds(0)); // one at the most
+        std::this_thread::yield();
+    }
+    loader.finish();
+    Director::getInstance().setRenderSink(nullptr);
+    Texture* early = SpriteFrameCache::getInstance().getSpriteFrameByName("early.png")->getTexture();
+    Texture* late = SpriteFrameCache::getInstance().getSpriteFrameByName("late.png")->getTexture();
+    EXPECT_GT(early->getDeviceByteSize(), 0u);
+    EXPECT_EQ(late->getDeviceByteSize(), 0u);
+}
