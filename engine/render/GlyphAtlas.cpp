@@ -111,6 +111,8 @@ bool GlyphAtlas::addPage()
     page->setWhiteRect(Rect(0, 0, kWhiteSize, kWhiteSize));
     page->setName("glyph atlas page " + std::to_string(m_pages.size() + 1));
     m_pages.push_back(page);
+    log(LogLevel::Info, "Label: glyph atlas page %zu of %d (%dx%d) opened after %zu glyphs", m_pages.size(), m_maxPages,
+        m_pageSize, m_pageSize, m_glyphs.size());
     m_shelfX = kWhiteSize;
     m_shelfY = 0;
     m_shelfH = kWhiteSize;

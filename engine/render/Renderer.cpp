@@ -77,11 +77,15 @@ void Renderer::updateViewFromDirector()
 void Renderer::beginFrame()
 {
     updateViewFromDirector();
-    if (m_atlas)
+    m_stats = {};
+    if (m_atlas) {
+        const uint64_t rebuilds = m_atlas->rebuilds();
         m_atlas->update();
+        if (m_atlas->rebuilds() != rebuilds)
+            m_stats.atlasCopies = static_cast<int>(m_atlas->size());
+    }
     if (SDL_GetRendererOutputSize(m_renderer, &m_outputWidth, &m_outputHeight) != 0)
         m_outputWidth = m_outputHeight = 0;
-    m_stats = {};
     m_clips.clear();
     SDL_RenderSetClipRect(m_renderer, nullptr);
     // Not in the first frame: that one must be on screen at once.

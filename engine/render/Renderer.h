@@ -25,7 +25,13 @@ struct Vertex {
 
 // Counts of one frame.
 struct FrameStats {
-    int drawCalls = 0; // SDL_RenderGeometry calls
+    // SDL_RenderGeometry calls: one per batch (SDL's software renderer then
+    // blits or fills each upright quad of it on its own; no call is saved or
+    // spent there by batching).
+    int drawCalls = 0;
+    // Pictures the software renderer copied into its atlas of scaled pictures
+    // before the frame (a rebuild; 0 in most frames), not counted above.
+    int atlasCopies = 0;
     int quads = 0;     // textured quads (sprites, labels, particles)
     int triangles = 0; // all triangles, quads included
 };

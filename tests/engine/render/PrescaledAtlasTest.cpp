@@ -180,6 +180,9 @@ TEST_F(PrescaledAtlasTest, LayersOfOnePictureInDifferentTintsAreOneDrawCall)
     // The grey strips, then every layer from the atlas.
     EXPECT_EQ(renderer->getLastFrameStats().drawCalls, 2);
     EXPECT_EQ(renderer->getLastFrameStats().quads, kW / kStrip + 5);
+    EXPECT_EQ(renderer->getLastFrameStats().atlasCopies, 4) << "copied in before this frame";
+    drawFrame(*scene);
+    EXPECT_EQ(renderer->getLastFrameStats().atlasCopies, 0);
 }
 
 TEST_F(PrescaledAtlasTest, OnlyWidePicturesAreHeld)
