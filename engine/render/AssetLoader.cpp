@@ -33,6 +33,7 @@ struct AssetLoader::Job {
     std::string name;
     PixelFormat format = PixelFormat::RGBA8888;
     std::function<void(bool)> sheetDone;
+    Upload uploadWhen = Upload::Now;
     std::function<void(Texture*)> imageDone;
     bool worked = false; // under m_mutex: the worker's part is over
 
@@ -69,7 +70,7 @@ struct AssetLoader::Job {
             } else {
                 Texture* texture = TextureCache::getInstance().addDecodedImage(std::move(image));
                 ok = frames.addSpriteFrames(sheet, texture);
-                if (ok && upload)
+                if (ok && upload && uploadWhen == Upload::Now)
                     uploadNow(texture);
             }
             if (sheetDone)
@@ -117,9 +118,12 @@ AssetLoader::~AssetLoader()
     g_loaders.erase(std::find(g_loaders.begin(), g_loaders.end(), this));
 }
 
-void AssetLoader::addSpriteSheet(const std::string& plist, PixelFormat format, std::function<void(bool)> done)
+void AssetLoader::addSpriteSheet(const std::string& plist, PixelFormat format, std::function<void(bool)> done,
+                                 Upload upload)
 {
-    submit(Kind::Sheet, plist, format)->sheetDone = std::move(done);
+    Job* job = submit(Kind::Sheet, plist, format);
+    job->sheetDone = std::move(done);
+    job->uploadWhen = upload;
 }
 
 void AssetLoader::addImage(const std::string& name, PixelFormat format, std::function<void(Texture*)> done)

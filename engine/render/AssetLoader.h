@@ -34,9 +34,14 @@ public:
     AssetLoader(const AssetLoader&) = delete;
     AssetLoader& operator=(const AssetLoader&) = delete;
 
+    // When a sheet's picture reaches the renderer: at once (no frame pays for
+    // it later), or when it is first drawn (until then only its CPU copy is
+    // held, which is half the size for 16-bit pictures).
+    enum class Upload { Now, WhenDrawn };
     // A sheet with its picture, made with `format`; `done` says whether its
     // frames were added.
-    void addSpriteSheet(const std::string& plist, PixelFormat format, std::function<void(bool)> done = {});
+    void addSpriteSheet(const std::string& plist, PixelFormat format, std::function<void(bool)> done = {},
+                        Upload upload = Upload::Now);
     // A picture file; `done` gets its texture (nullptr when it failed).
     void addImage(const std::string& name, PixelFormat format, std::function<void(Texture*)> done = {});
     // Sounds for the audio engine: effects are decoded by a worker and play

@@ -113,7 +113,9 @@ bool BootScreen::init()
     });
     for (size_t n = 1; n < conf->worlds.size(); ++n) {
         log("BS: world sheet %d", static_cast<int>(n));
-        m_pLoader->addSpriteSheet("world" + std::to_string(n) + ".plist", PixelFormat::RGBA4444);
+        // Reaches the renderer when its world is first drawn: a player may never pick it.
+        m_pLoader->addSpriteSheet("world" + std::to_string(n) + ".plist", PixelFormat::RGBA4444, {},
+                                  AssetLoader::Upload::WhenDrawn);
     }
 
     // 8. Sounds, then the music.

@@ -397,3 +397,31 @@ TEST_F(AssetLoaderTest, FramesUploadWhatTheyTakeInAndAWaitLeavesItToTheFirstDraw
     EXPECT_GT(early->getDeviceByteSize(), 0u);
     EXPECT_EQ(late->getDeviceByteSize(), 0u);
 }
+
+// A sheet asked for "when drawn" is not uploaded even by a frame that takes it in.
+TEST_F(AssetLoaderTest, ASheetForLaterReachesTheRendererOnlyWhenFirstDrawn)
+{
+    writeSheet("now");
+    writeSheet("later");
+    Director::getInstance().setRenderSink(renderer.get());
+    {
+        AssetLoader loader(1);
+        loader.addSpriteSheet("now.plist", PixelFormat::RGBA4444);
+        loader.addSpriteSheet("later.plist", PixelFormat::RGBA4444, {}, AssetLoader::Upload::WhenDrawn);
+        while (!loader.isFinished()) {
+            loader.update(std::chrono::seconds(1));
+            std::this_thread::yield();
+        }
+    }
+    Director::getInstance().setRenderSink(nullptr);
+    Texture* now = SpriteFrameCache::getInstance().getSpriteFrameByName("now.png")->getTexture();
+    Texture* later = SpriteFrameCache::getInstance().getSpriteFrameByName("later.png")->getTexture();
+    EXPECT_GT(now->getDeviceByteSize(), 0u);
+    EXPECT_EQ(now->getCpuByteSize(), 0u) << "a picture from a file keeps no copy once on the renderer";
+    EXPECT_EQ(later->getDeviceByteSize(), 0u);
+    EXPECT_EQ(later->getCpuByteSize(), 8u * 8u * 2u) << "its 16-bit copy, until drawn";
+
+    ASSERT_NE(later->getDeviceTexture(sdl), nullptr);
+    EXPECT_GT(later->getDeviceByteSize(), 0u);
+    EXPECT_EQ(later->getCpuByteSize(), 0u);
+}
