@@ -74,6 +74,16 @@ protected:
         return s;
     }
 
+    // The picture made in memory (not through the cache), so that it keeps
+    // the pixels it can be drawn into.
+    RefPtr<Texture> inMemory() const
+    {
+        SDL_Surface* picture = IMG_Load((dir / "wide.png").string().c_str());
+        RefPtr<Texture> t = picture ? Texture::createFromSurface(picture, PixelFormat::RGBA8888, 1) : nullptr;
+        SDL_FreeSurface(picture);
+        return t;
+    }
+
     std::vector<uint32_t> frameDrawn(bool prescaling, int frames)
     {
         renderer->setPrescaling(prescaling);
@@ -221,11 +231,8 @@ TEST_F(PrescaledAtlasTest, OnlyWidePicturesAreHeld)
 
 TEST_F(PrescaledAtlasTest, AtlasFollowsChangedPixelsAndLetsGoOfWhatIsNoLongerDrawn)
 {
-    // Made in memory, so that it keeps the pixels it can be drawn into.
-    SDL_Surface* picture = IMG_Load((dir / "wide.png").string().c_str());
-    ASSERT_TRUE(picture);
-    RefPtr<Texture> t = Texture::createFromSurface(picture, PixelFormat::RGBA8888, 1);
-    SDL_FreeSurface(picture);
+    RefPtr<Texture> t = inMemory();
+    ASSERT_TRUE(t);
     auto s = addWide({-30, 100});
     s->setTexture(t.get());
     for (int i = 0; i < 2; ++i)
@@ -300,10 +307,8 @@ TEST_F(PrescaledAtlasTest, APictureTheGameLetsGoOfIsLetGoAtOnce)
     Sprite* s = addWide({10, 10}).get();
     const size_t before = Texture::getMemoryInUse().textures;
     {
-        SDL_Surface* picture = IMG_Load((dir / "wide.png").string().c_str());
-        ASSERT_TRUE(picture);
-        RefPtr<Texture> t = Texture::createFromSurface(picture, PixelFormat::RGBA8888, 1);
-        SDL_FreeSurface(picture);
+        RefPtr<Texture> t = inMemory();
+        ASSERT_TRUE(t);
         s->setTexture(t.get()); // the sprite holds it alone
     }
     for (int i = 0; i < 2; ++i)
