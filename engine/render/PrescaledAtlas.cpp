@@ -179,6 +179,7 @@ void PrescaledAtlas::rebuild()
         m_height = height;
     }
     ++m_rebuilds;
+    m_copied = 0;
 
     SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
     SDL_SetRenderTarget(m_renderer, m_atlas);
@@ -192,8 +193,11 @@ void PrescaledAtlas::rebuild()
             return d.first == e.key && d.first.top == e.key.top && d.first.bottom == e.key.bottom &&
                    SDL_RectEquals(&d.second, &e.place);
         });
-        if (there || draw(e))
-            m_entries.push_back(std::move(e));
+        if (!there && draw(e))
+            ++m_copied;
+        else if (!there)
+            continue;
+        m_entries.push_back(std::move(e));
     }
     SDL_SetRenderTarget(m_renderer, previous);
 }

@@ -74,6 +74,8 @@ public:
     size_t size() const { return m_entries.size(); }
     size_t byteSize() const;
     uint64_t rebuilds() const { return m_rebuilds; }
+    // Pictures the last rebuild copied in (those already in place are not).
+    size_t copiedInLastRebuild() const { return m_copied; }
 
 private:
     struct Entry {
@@ -91,6 +93,7 @@ private:
     SDL_Texture* m_atlas = nullptr;
     int m_width = 0, m_height = 0;
     uint64_t m_frame = 0, m_builtAt = 0, m_rebuilds = 0;
+    size_t m_copied = 0;
     std::vector<Entry> m_entries;
     std::vector<Entry> m_wanted;
     // Keys that did not fit: never asked for again until the atlas is let go.

@@ -82,7 +82,7 @@ void Renderer::beginFrame()
         const uint64_t rebuilds = m_atlas->rebuilds();
         m_atlas->update();
         if (m_atlas->rebuilds() != rebuilds)
-            m_stats.atlasCopies = static_cast<int>(m_atlas->size());
+            m_stats.atlasCopies = static_cast<int>(m_atlas->copiedInLastRebuild());
     }
     if (SDL_GetRendererOutputSize(m_renderer, &m_outputWidth, &m_outputHeight) != 0)
         m_outputWidth = m_outputHeight = 0;

@@ -325,20 +325,31 @@ TEST_F(PrescaledAtlasTest, APictureTheGameLetsGoOfIsLetGoAtOnce)
 
 TEST_F(PrescaledAtlasTest, AnAtlasDrawnOverForANewSetShowsEachPictureAtItsNewPlace)
 {
-    // Three tints, one below the other in the atlas in the order drawn.
-    auto first = addWide({-20, 20}, Color3B(52, 52, 52));
-    addWide({-20, 90}, Color3B(200, 120, 40));
-    addWide({-20, 160}, Color3B(40, 200, 120));
+    // Four tints, one below the other in the atlas in the order drawn.
+    auto first = addWide({-20, 10}, Color3B(52, 52, 52));
+    addWide({-20, 60}, Color3B(200, 120, 40));
+    addWide({-20, 110}, Color3B(40, 200, 120));
+    auto last = addWide({-20, 160}, Color3B(120, 40, 200));
     for (int i = 0; i < 2; ++i)
         drawFrame(*scene);
-    ASSERT_EQ(renderer->getPrescaledAtlas()->size(), 3u);
+    ASSERT_EQ(renderer->getPrescaledAtlas()->size(), 4u);
     const size_t bytes = renderer->getPrescaledAtlas()->byteSize();
-
-    // The first is no longer drawn: once let go, the others move up in the same atlas.
-    first->removeFromParent();
-    const std::vector<uint32_t> reference = frameDrawn(false, 1);
     std::string where;
-    EXPECT_EQ(differing(reference, frameDrawn(true, PrescaledAtlas::kForgetAfter + 2), 2, where), 0) << where;
+    // Each one let go once no longer drawn; the atlas stays while at least half of it is in use.
+    auto without = [&](Sprite* gone) {
+        gone->removeFromParent();
+        const uint64_t rebuilds = renderer->getPrescaledAtlas()->rebuilds();
+        const std::vector<uint32_t> reference = frameDrawn(false, 1);
+        EXPECT_EQ(differing(reference, frameDrawn(true, PrescaledAtlas::kForgetAfter + 2), 2, where), 0) << where;
+        EXPECT_EQ(renderer->getPrescaledAtlas()->rebuilds(), rebuilds + 1);
+        EXPECT_EQ(renderer->getPrescaledAtlas()->byteSize(), bytes);
+    };
+    // The last goes: the others stay where they are, nothing is copied.
+    without(last.get());
+    EXPECT_EQ(renderer->getPrescaledAtlas()->size(), 3u);
+    EXPECT_EQ(renderer->getPrescaledAtlas()->copiedInLastRebuild(), 0u);
+    // The first goes: the other two move up and are copied again.
+    without(first.get());
     EXPECT_EQ(renderer->getPrescaledAtlas()->size(), 2u);
-    EXPECT_EQ(renderer->getPrescaledAtlas()->byteSize(), bytes);
+    EXPECT_EQ(renderer->getPrescaledAtlas()->copiedInLastRebuild(), 2u);
 }
