@@ -24,7 +24,6 @@
 #include <vector>
 
 using namespace engine;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -76,24 +75,13 @@ bool measure(const char* renderer, int samples, int width, int height, const std
     out.drawCalls = b.getRenderer()->getLastFrameStats().drawCalls;
 
     std::vector<std::pair<double, double>> pairs; // (ours, floor), back to back
-    auto oursMs = [&] {
-        const auto t0 = Clock::now();
+    const auto drawOurs = [&] {
         b.drawFrame();
         b.finishFrame();
-        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     };
-    auto floorMs = [&] {
-        return bench::replayCapturedMs(b.getRenderer()->getSDLRenderer(), 1, [&] { b.finishFrame(); });
-    };
-    for (int i = 0; i < samples; ++i) {
-        if (i % 2 == 0) {
-            const double o = oursMs();
-            pairs.emplace_back(o, floorMs());
-        } else {
-            const double f = floorMs();
-            pairs.emplace_back(oursMs(), f);
-        }
-    }
+    const auto finish = [&] { b.finishFrame(); };
+    for (int i = 0; i < samples; ++i)
+        pairs.push_back(bench::timePair(b.getRenderer()->getSDLRenderer(), drawOurs, finish, i % 2 == 0));
     std::vector<double> ours, floor;
     for (const auto& [o, f] : pairs) {
         ours.push_back(o);

@@ -112,3 +112,19 @@ bench::PairedRatio bench::pairedRatio(const std::vector<std::pair<double, double
     }
     return out;
 }
+
+std::pair<double, double> bench::timePair(SDL_Renderer* renderer, const std::function<void()>& drawOurs,
+                                          const std::function<void()>& finish, bool oursFirst)
+{
+    auto ours = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        drawOurs();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    if (oursFirst) {
+        const double o = ours();
+        return {o, replayCapturedMs(renderer, 1, finish)};
+    }
+    const double f = replayCapturedMs(renderer, 1, finish);
+    return {ours(), f};
+}

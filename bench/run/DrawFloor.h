@@ -21,6 +21,13 @@ int capturedCalls();
 // milliseconds of one.
 double replayCapturedMs(SDL_Renderer* renderer, int times, const std::function<void()>& finish);
 
+// One (ours, floor) pair of milliseconds for the frame captured last, back to
+// back: `drawOurs` draws it and waits; the floor replays it once, ended by
+// `finish`. `oursFirst` says which goes first (take turns, so neither always
+// finds the caches warm).
+std::pair<double, double> timePair(SDL_Renderer* renderer, const std::function<void()>& drawOurs,
+                                   const std::function<void()>& finish, bool oursFirst);
+
 // Ours against the floor from pairs of (ours, floor) times taken back to
 // back: the median of the pairs' ratios (a load that changes over the run
 // changes both of a pair alike), and its lowest and highest over `groups`

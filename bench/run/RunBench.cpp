@@ -306,24 +306,12 @@ private:
         b.drawFrame();
         bench::stopCapture();
         b.finishFrame();
-        auto ours = [&] {
-            const auto t0 = Clock::now();
+        const auto drawOurs = [&] {
             b.drawFrame();
             b.finishFrame();
-            return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         };
-        auto floor = [&] {
-            return bench::replayCapturedMs(b.getRenderer()->getSDLRenderer(), 1, [&] { b.finishFrame(); });
-        };
-        double o = 0, f = 0;
-        if (oursFirst) {
-            o = ours();
-            f = floor();
-        } else {
-            f = floor();
-            o = ours();
-        }
-        m_floor.emplace_back(o, f);
+        m_floor.push_back(bench::timePair(
+            b.getRenderer()->getSDLRenderer(), drawOurs, [&] { b.finishFrame(); }, oursFirst));
     }
 
     void tapYes()
