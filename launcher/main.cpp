@@ -132,8 +132,9 @@ int main(int argc, char** argv)
 
     if (!takeDataFolder(options->dataDir, options->headless))
         return 1;
-    // The logo decodes while the sound device, the settings and the window are opened.
-    GameApp::prepareLaunch();
+    // The logo decodes while the sound device, the settings and the window are
+    // opened (scaled to the window; a full screen's size is not known yet).
+    GameApp::prepareLaunch(options->fullscreen ? 0 : session.width(), options->fullscreen ? 0 : session.height());
     AudioEngine::getInstance().init(options->mute || options->headless ? AudioOutput::None : AudioOutput::Device);
     SettingsStore::getInstance().open(options->dataDir);
     host::DesktopHostOptions hostOptions;

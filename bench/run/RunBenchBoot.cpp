@@ -47,7 +47,7 @@ bool HeadlessGame::boot(const std::string& assets, int width, int height)
     SpriteFrameCache::getInstance().removeAllSpriteFrames();
     TextureCache::getInstance().removeAllTextures();
     Texture::setDefaultPixelFormat(PixelFormat::RGBA8888);
-    GameApp::prepareLaunch(); // as the launcher does
+    GameApp::prepareLaunch(width, height); // as the launcher does
     AudioEngine::getInstance().init(AudioOutput::None);
 
     char pattern[] = "/tmp/dravello-bench-XXXXXX";

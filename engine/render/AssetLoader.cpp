@@ -32,6 +32,7 @@ struct AssetLoader::Job {
     Kind kind;
     std::string name;
     PixelFormat format = PixelFormat::RGBA8888;
+    ImageFit fit;
     std::function<void(bool)> sheetDone;
     Upload uploadWhen = Upload::Now;
     std::function<void(Texture*)> imageDone;
@@ -50,7 +51,7 @@ struct AssetLoader::Job {
             if (sheet.error.empty())
                 image = TextureCache::decodeImage(sheet.texturePath, format);
             break;
-        case Kind::Image: image = TextureCache::decodeImage(name, format); break;
+        case Kind::Image: image = TextureCache::decodeImage(name, format, fit); break;
         case Kind::Effect: AudioEngine::getInstance().preloadEffect(name, &error); break;
         case Kind::Music: break; // opened on the main thread: the mixer's thread streams it from there
         }
@@ -126,9 +127,10 @@ void AssetLoader::addSpriteSheet(const std::string& plist, PixelFormat format, s
     job->uploadWhen = upload;
 }
 
-void AssetLoader::addImage(const std::string& name, PixelFormat format, std::function<void(Texture*)> done)
+void AssetLoader::addImage(const std::string& name, PixelFormat format, std::function<void(Texture*)> done,
+                           ImageFit fit)
 {
-    submit(Kind::Image, name, format)->imageDone = std::move(done);
+    submit(Kind::Image, name, format, fit)->imageDone = std::move(done);
 }
 
 void AssetLoader::addEffect(const std::string& file)
@@ -144,7 +146,7 @@ void AssetLoader::addMusic(const std::string& file)
     submit(Kind::Music, file, PixelFormat::RGBA8888);
 }
 
-AssetLoader::Job* AssetLoader::submit(Kind kind, const std::string& name, PixelFormat format)
+AssetLoader::Job* AssetLoader::submit(Kind kind, const std::string& name, PixelFormat format, ImageFit fit)
 {
     if (m_threads.empty())
         IMG_Init(IMG_INIT_PNG); // once here, not by every worker at once
@@ -156,6 +158,7 @@ AssetLoader::Job* AssetLoader::submit(Kind kind, const std::string& name, PixelF
         kind == Kind::Sheet || kind == Kind::Image ? FileUtils::getInstance().fullPathForFilename(name) : std::string();
     job->name = full.empty() ? name : full;
     job->format = format;
+    job->fit = fit;
     Job* queued = job.get();
     m_jobs.push_back(std::move(job));
     ++g_unfinished;

@@ -42,8 +42,10 @@ public:
     // frames were added.
     void addSpriteSheet(const std::string& plist, PixelFormat format, std::function<void(bool)> done = {},
                         Upload upload = Upload::Now);
-    // A picture file; `done` gets its texture (nullptr when it failed).
-    void addImage(const std::string& name, PixelFormat format, std::function<void(Texture*)> done = {});
+    // A picture file, scaled to `fit` as it is decoded; `done` gets its
+    // texture (nullptr when it failed).
+    void addImage(const std::string& name, PixelFormat format, std::function<void(Texture*)> done = {},
+                  ImageFit fit = {});
     // Sounds for the audio engine: effects are decoded by a worker and play
     // as soon as they are; the music, which the mixer streams, is opened on
     // the main thread in its turn.
@@ -69,7 +71,7 @@ private:
     enum class Kind { Sheet, Image, Effect, Music };
     struct Job;
     // Queues a job; its callback may be set until the next update.
-    Job* submit(Kind kind, const std::string& name, PixelFormat format);
+    Job* submit(Kind kind, const std::string& name, PixelFormat format, ImageFit fit = {});
     void work();
     bool finishNext(bool wait);
 

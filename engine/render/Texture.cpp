@@ -7,6 +7,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 namespace engine {
@@ -73,6 +74,36 @@ SDL_Surface* keptForm(SDL_Surface* s, PixelFormat format)
     return convertOwned(s, k4444Format);
 }
 
+// An owned surface scaled to `fit` (smoothly), freeing the original; nullptr
+// when SDL cannot. The whole picture is scaled before the cut, so that each
+// pixel kept is the one a renderer would draw there.
+SDL_Surface* fitOwned(SDL_Surface* s, ImageFit fit)
+{
+    const int fullWidth = std::max(1, static_cast<int>(std::lround(static_cast<double>(s->w) * fit.height / s->h)));
+    const int width = fit.maxWidth > 0 ? std::min(fullWidth, fit.maxWidth) : fullWidth;
+    if (fullWidth == s->w && fit.height == s->h && width == fullWidth)
+        return s;
+    if (s->format->format != kSurfaceFormat && !(s = convertOwned(s, kSurfaceFormat)))
+        return nullptr;
+    SDL_Surface* full = SDL_CreateRGBSurfaceWithFormat(0, fullWidth, fit.height, 32, kSurfaceFormat);
+    if (full && SDL_SoftStretchLinear(s, nullptr, full, nullptr) != 0) {
+        SDL_FreeSurface(full);
+        full = nullptr;
+    }
+    SDL_FreeSurface(s);
+    if (!full || width == fullWidth)
+        return full;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, fit.height, 32, kSurfaceFormat);
+    SDL_Rect middle{(fullWidth - width) / 2, 0, width, fit.height};
+    SDL_SetSurfaceBlendMode(full, SDL_BLENDMODE_NONE);
+    if (out && SDL_BlitSurface(full, &middle, out, nullptr) != 0) {
+        SDL_FreeSurface(out);
+        out = nullptr;
+    }
+    SDL_FreeSurface(full);
+    return out;
+}
+
 float resolveScale(float contentScale)
 {
     if (contentScale > 0)
@@ -102,7 +133,7 @@ Texture::~Texture()
     SDL_FreeSurface(m_surface);
 }
 
-SDL_Surface* Texture::decodeFile(const std::string& path, PixelFormat format, std::string* error)
+SDL_Surface* Texture::decodeFile(const std::string& path, PixelFormat format, std::string* error, ImageFit fit)
 {
     auto fail = [&](const std::string& why) -> SDL_Surface* {
         if (error)
@@ -119,6 +150,8 @@ SDL_Surface* Texture::decodeFile(const std::string& path, PixelFormat format, st
         SDL_FreeSurface(loaded);
         return fail(path + " is an empty picture");
     }
+    if (fit && !(loaded = fitOwned(loaded, fit)))
+        return fail("cannot scale " + path + ": " + SDL_GetError());
     SDL_Surface* kept = keptForm(loaded, format);
     if (!kept)
         return fail("cannot convert " + path + ": " + SDL_GetError());
@@ -126,13 +159,14 @@ SDL_Surface* Texture::decodeFile(const std::string& path, PixelFormat format, st
 }
 
 RefPtr<Texture> Texture::createFromDecoded(SDL_Surface* decoded, const std::string& path, PixelFormat format,
-                                           float contentScale)
+                                           float contentScale, ImageFit fit)
 {
     if (!decoded)
         return nullptr;
     auto t = RefPtr<Texture>::adopt(new Texture(decoded, format, resolveScale(contentScale)));
     t->m_name = path;
     t->m_file = path;
+    t->m_fit = fit;
     return t;
 }
 
@@ -273,7 +307,7 @@ void Texture::upload(Device& d, bool full)
 
 bool Texture::reload()
 {
-    SDL_Surface* s = decodeFile(m_file, m_format);
+    SDL_Surface* s = decodeFile(m_file, m_format, nullptr, m_fit);
     if (!s)
         return false;
     if (s->w != m_width || s->h != m_height) {

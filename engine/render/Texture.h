@@ -17,6 +17,17 @@ namespace engine {
 enum class PixelFormat { RGBA8888, RGBA4444 };
 const char* pixelFormatName(PixelFormat f);
 
+// A picture scaled when it is decoded: to `height` pixels, its shape kept,
+// then cut to at most `maxWidth` columns around its middle (0: no cut). A
+// picture drawn over a whole screen is then drawn 1:1, and what would lie
+// beyond the screen's edges is never stored. `height` 0: as in the file.
+struct ImageFit {
+    int height = 0;
+    int maxWidth = 0;
+    explicit operator bool() const { return height > 0; }
+    bool operator==(const ImageFit&) const = default;
+};
+
 // What the textures alive hold, in bytes.
 struct TextureMemory {
     size_t textures = 0;
@@ -41,11 +52,12 @@ public:
     // texture keeps them; nullptr and a log line on failure. With `error` the
     // failure is told there instead of logged, and any thread may call it
     // (the loader's workers do).
-    static SDL_Surface* decodeFile(const std::string& path, PixelFormat format, std::string* error = nullptr);
-    // A texture of what decodeFile gave (the surface is adopted); `path` is
-    // the file to decode again when a renderer needs the pixels.
+    static SDL_Surface* decodeFile(const std::string& path, PixelFormat format, std::string* error = nullptr,
+                                   ImageFit fit = {});
+    // A texture of what decodeFile gave (the surface is adopted); `path` and
+    // `fit` say how to decode it again when a renderer needs the pixels.
     static RefPtr<Texture> createFromDecoded(SDL_Surface* decoded, const std::string& path, PixelFormat format,
-                                             float contentScale = 0);
+                                             float contentScale = 0, ImageFit fit = {});
     // Copies a surface of any format.
     static RefPtr<Texture> createFromSurface(SDL_Surface* surface, PixelFormat format, float contentScale = 0);
     // A transparent texture to draw into (render targets, label pages).
@@ -129,6 +141,7 @@ private:
     SDL_Surface* m_surface = nullptr;
     // The file the pixels can be decoded from again; empty for pictures made in memory.
     std::string m_file;
+    ImageFit m_fit;
     int m_reloads = 0;
     int m_width = 0, m_height = 0;
     float m_contentScale = 1;

@@ -29,6 +29,7 @@ TextureCache::TextureCache()
 DecodedImage::DecodedImage(DecodedImage&& other) noexcept
     : key(std::move(other.key)),
       format(other.format),
+      fit(other.fit),
       surface(std::exchange(other.surface, nullptr)),
       error(std::move(other.error))
 {
@@ -40,6 +41,7 @@ DecodedImage& DecodedImage::operator=(DecodedImage&& other) noexcept
         SDL_FreeSurface(surface);
         key = std::move(other.key);
         format = other.format;
+        fit = other.fit;
         surface = std::exchange(other.surface, nullptr);
         error = std::move(other.error);
     }
@@ -56,16 +58,24 @@ std::string TextureCache::keyFor(const std::string& name)
     return std::filesystem::path(full).lexically_normal().string();
 }
 
-DecodedImage TextureCache::decodeFile(const std::string& key, PixelFormat format)
+std::string TextureCache::fittedKey(const std::string& key, ImageFit fit)
+{
+    if (!fit)
+        return key;
+    return key + "#" + std::to_string(fit.maxWidth) + "x" + std::to_string(fit.height);
+}
+
+DecodedImage TextureCache::decodeFile(const std::string& key, PixelFormat format, ImageFit fit)
 {
     DecodedImage out;
     out.key = key;
     out.format = format;
-    out.surface = Texture::decodeFile(key, format, &out.error);
+    out.fit = fit;
+    out.surface = Texture::decodeFile(key, format, &out.error, fit);
     return out;
 }
 
-DecodedImage TextureCache::decodeImage(const std::string& name, PixelFormat format)
+DecodedImage TextureCache::decodeImage(const std::string& name, PixelFormat format, ImageFit fit)
 {
     std::string key = keyFor(name);
     if (key.empty()) {
@@ -74,10 +84,12 @@ DecodedImage TextureCache::decodeImage(const std::string& name, PixelFormat form
         out.error = "TextureCache: picture not found: " + name;
         return out;
     }
-    return decodeFile(key, format);
+    return decodeFile(key, format, fit);
 }
 
-Texture* TextureCache::addImage(const std::string& name)
+Texture* TextureCache::addImage(const std::string& name) { return addImage(name, ImageFit{}); }
+
+Texture* TextureCache::addImage(const std::string& name, ImageFit fit)
 {
     // The picture may be on its way already; it is never loaded twice.
     if (AssetLoader::isAnyLoading())
@@ -88,10 +100,10 @@ Texture* TextureCache::addImage(const std::string& name)
         log(LogLevel::Warn, "TextureCache: picture not found: %s", name.c_str());
         return nullptr;
     }
-    auto it = m_textures.find(key);
+    auto it = m_textures.find(fittedKey(key, fit));
     if (it != m_textures.end())
         return it->second.get();
-    return addDecodedImage(decodeFile(key, Texture::getDefaultPixelFormat()));
+    return addDecodedImage(decodeFile(key, Texture::getDefaultPixelFormat(), fit));
 }
 
 Texture* TextureCache::addDecodedImage(DecodedImage image)
@@ -100,11 +112,13 @@ Texture* TextureCache::addDecodedImage(DecodedImage image)
         log(LogLevel::Warn, "%s", image.error.c_str());
         return nullptr;
     }
-    auto it = m_textures.find(image.key);
+    const std::string key = fittedKey(image.key, image.fit);
+    auto it = m_textures.find(key);
     if (it != m_textures.end())
         return it->second.get();
-    RefPtr<Texture> t = Texture::createFromDecoded(std::exchange(image.surface, nullptr), image.key, image.format);
-    m_textures.emplace(image.key, t);
+    RefPtr<Texture> t =
+        Texture::createFromDecoded(std::exchange(image.surface, nullptr), image.key, image.format, 0, image.fit);
+    m_textures.emplace(key, t);
     return t.get();
 }
 
@@ -123,11 +137,14 @@ Texture* TextureCache::getTextureForKey(const std::string& name) const
 
 void TextureCache::removeTextureForKey(const std::string& name)
 {
-    if (m_textures.erase(name))
+    std::string key = m_textures.count(name) ? name : keyFor(name);
+    if (key.empty())
         return;
-    std::string key = keyFor(name);
-    if (!key.empty())
-        m_textures.erase(key);
+    // The file's own picture, then those scaled from it ("<key>#WxH").
+    m_textures.erase(key);
+    key += '#';
+    for (auto it = m_textures.lower_bound(key); it != m_textures.end() && it->first.starts_with(key);)
+        it = m_textures.erase(it);
 }
 
 void TextureCache::removeUnusedTextures()
@@ -140,11 +157,11 @@ void TextureCache::removeUnusedTextures()
     }
 }
 
-void TextureCache::prefetch(const std::string& name, PixelFormat format)
+void TextureCache::prefetch(const std::string& name, PixelFormat format, ImageFit fit)
 {
     if (!m_prefetch)
         m_prefetch = std::make_unique<AssetLoader>(1);
-    m_prefetch->addImage(name, format);
+    m_prefetch->addImage(name, format, {}, fit);
 }
 
 void TextureCache::removeAllTextures()

@@ -15,6 +15,7 @@ class AssetLoader;
 struct DecodedImage {
     std::string key; // the cache's key (its full path); "" when the file was not found
     PixelFormat format = PixelFormat::RGBA8888;
+    ImageFit fit;                   // how it was scaled as it was decoded
     SDL_Surface* surface = nullptr; // the texture's pixels (Texture::decodeFile)
     std::string error;              // why there is no surface, as a log line says it
 
@@ -33,12 +34,15 @@ public:
     // loaded on first use with the default pixel format; nullptr and a log
     // line when the file is missing or unreadable.
     Texture* addImage(const std::string& name);
+    // The same picture scaled to `fit` as it is decoded (cached apart from the
+    // picture as it is in the file).
+    Texture* addImage(const std::string& name, ImageFit fit);
     // The cached texture of a picture (by name or full path), or nullptr.
     Texture* getTextureForKey(const std::string& name) const;
 
     // Finds and decodes a picture as addImage would, but touches no cache and
     // writes no log line, so any thread may call it.
-    static DecodedImage decodeImage(const std::string& name, PixelFormat format);
+    static DecodedImage decodeImage(const std::string& name, PixelFormat format, ImageFit fit = {});
     // Main thread: the texture of a decoded picture, cached under its key (the
     // one cached already if there is one); nullptr and the decoder's error as
     // a log line when it failed.
@@ -46,8 +50,9 @@ public:
 
     // Starts decoding a picture on a worker thread, for an addImage() to come
     // (a window or renderer may be made meanwhile); the name is looked up now.
-    void prefetch(const std::string& name, PixelFormat format);
+    void prefetch(const std::string& name, PixelFormat format, ImageFit fit = {});
 
+    // Drops a picture, with every scaled one made of its file.
     void removeTextureForKey(const std::string& name);
     // Drops textures that nothing but the cache holds.
     void removeUnusedTextures();
@@ -61,7 +66,9 @@ private:
     TextureCache();
     ~TextureCache();
     static std::string keyFor(const std::string& name);
-    static DecodedImage decodeFile(const std::string& key, PixelFormat format);
+    static DecodedImage decodeFile(const std::string& key, PixelFormat format, ImageFit fit);
+    // The key of a file's picture scaled to `fit`.
+    static std::string fittedKey(const std::string& key, ImageFit fit);
     std::map<std::string, RefPtr<Texture>> m_textures;
     std::unique_ptr<AssetLoader> m_prefetch;
 };

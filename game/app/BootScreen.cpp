@@ -13,6 +13,8 @@
 #include "game/menus/MainScreen.h"
 #include "game/state/Conf.h"
 
+#include <cmath>
+
 using namespace engine;
 
 namespace {
@@ -55,7 +57,18 @@ RefPtr<Scene> BootScreen::createScene()
 
 RefPtr<BootScreen> BootScreen::create() { return createNode<BootScreen>(); }
 
-void BootScreen::prefetchLogo() { TextureCache::getInstance().prefetch(kLogo, Texture::getDefaultPixelFormat()); }
+namespace {
+// The fit the logo was decoded with ahead of the boot screen, when it was.
+ImageFit g_prefetchedFit;
+bool g_prefetched = false;
+} // namespace
+
+void BootScreen::prefetchLogo(int frameWidth, int frameHeight)
+{
+    g_prefetched = true;
+    g_prefetchedFit = frameWidth > 0 && frameHeight > 0 ? ImageFit{frameHeight, frameWidth} : ImageFit{};
+    TextureCache::getInstance().prefetch(kLogo, Texture::getDefaultPixelFormat(), g_prefetchedFit);
+}
 
 bool BootScreen::init()
 {
@@ -85,9 +98,16 @@ bool BootScreen::init()
     log("BS: Conf ncash,%d", conf->cash);
     noticeStoreTrouble();
 
-    // 4. The logo fills the screen's height.
+    // 4. The logo fills the screen's height. Scaled to the frame as it is
+    // decoded, it is drawn 1:1 and only what shows is stored, unless it was
+    // decoded ahead without the frame's size.
     Size visible = director.getVisibleSize();
-    if (auto logo = Sprite::create(kLogo)) {
+    const Size frame = director.getFrameSize();
+    const ImageFit fit{static_cast<int>(std::lround(frame.height)), static_cast<int>(std::lround(frame.width))};
+    Texture* logoPicture = g_prefetched && !g_prefetchedFit ? TextureCache::getInstance().addImage(kLogo)
+                                                            : TextureCache::getInstance().addImage(kLogo, fit);
+    g_prefetched = false;
+    if (auto logo = logoPicture ? Sprite::createWithTexture(logoPicture) : nullptr) {
         m_pLogo = logo.get();
         float h = logo->getContentSize().height;
         if (h > 0)

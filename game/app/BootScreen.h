@@ -21,8 +21,9 @@ public:
     void menuPlayCallback(engine::Node* sender);
 
     // Starts decoding the logo on a worker thread before the boot screen
-    // exists, so that the window or renderer is made meanwhile.
-    static void prefetchLogo();
+    // exists, so that the window or renderer is made meanwhile; with the
+    // frame's size in pixels (when it is known), scaled to fill it.
+    static void prefetchLogo(int frameWidth = 0, int frameHeight = 0);
 
     // What loads the sheets and sounds.
     engine::AssetLoader& getLoader() { return *m_pLoader; }

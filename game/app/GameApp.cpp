@@ -90,7 +90,7 @@ bool GameApp::canDrawTexts()
     return false;
 }
 
-void GameApp::prepareLaunch() { BootScreen::prefetchLogo(); }
+void GameApp::prepareLaunch(int frameWidth, int frameHeight) { BootScreen::prefetchLogo(frameWidth, frameHeight); }
 
 void GameApp::applicationDidEnterBackground()
 {

@@ -22,8 +22,9 @@ public:
     static bool canDrawTexts();
 
     // What may start before the window or renderer is made (the launchers
-    // call it first): the boot screen's logo is decoded meanwhile.
-    static void prepareLaunch();
+    // call it first): the boot screen's logo is decoded meanwhile, scaled to
+    // the frame when its size in pixels is known.
+    static void prepareLaunch(int frameWidth = 0, int frameHeight = 0);
 
     // The engine's view of this object, for the loop that runs it.
     engine::Application& application() { return *this; }

@@ -376,6 +376,24 @@ TEST_F(AssetLoaderTest, APrefetchedPictureIsDecodedOnceOnAWorkerAndTakenByAddIma
     EXPECT_EQ(threadsOfThisProcess(), before) << "the worker is gone once the picture is taken";
 }
 
+TEST_F(AssetLoaderTest, APictureFittedAheadIsScaledOnTheWorkerAndTakenOnlyWithTheSameFit)
+{
+    writeSolidPNG("logo.png", 32, 8, 0xFF00FF00u);
+    TextureCache::getInstance().prefetch("logo.png", PixelFormat::RGBA8888, {4, 10});
+    Texture* logo = TextureCache::getInstance().addImage("logo.png", {4, 10});
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->getPixelsWide(), 10);
+    EXPECT_EQ(logo->getPixelsHigh(), 4);
+    EXPECT_EQ(timesRead("logo.png"), 1);
+    EXPECT_EQ(readers("logo.png").count(m_main), 0u) << "decoded and scaled on the main thread";
+    // Another frame size than the one guessed: scaled from the file again, now.
+    Texture* other = TextureCache::getInstance().addImage("logo.png", {8, 12});
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, logo);
+    EXPECT_EQ(other->getPixelsWide(), 12);
+    EXPECT_EQ(timesRead("logo.png"), 2);
+}
+
 // Taken in during frames, a texture goes to the renderer at once; waited for
 // (the player will not wait), it goes when first drawn.
 TEST_F(AssetLoaderTest, FramesUploadWhatTheyTakeInAndAWaitLeavesItToTheFirstDraw)

@@ -194,3 +194,86 @@ TEST_F(TextureTest, TextureOutlivesTheRendererThatDrewIt)
     EXPECT_EQ(pixel(20, kH - 20) & 0xFFFFFF, 0u);
     EXPECT_TRUE(logged("p.png"));
 }
+
+namespace {
+// Four upright bands, 20 px each: red, green, blue, white.
+uint32_t band(int x, int)
+{
+    static constexpr uint32_t kBands[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    return kBands[x / 20];
+}
+} // namespace
+
+TEST_F(TextureTest, AFittedPictureIsScaledToItsHeightAndCutAroundItsMiddle)
+{
+    writePNG("bands.png", 80, 20, band);
+    struct Case {
+        ImageFit fit;
+        PixelFormat format;
+        int wide, high;
+    } cases[] = {
+        {{10, 20}, PixelFormat::RGBA8888, 20, 10},  // 40 wide once scaled, the middle 20 kept
+        {{10, 0}, PixelFormat::RGBA8888, 40, 10},   // no cut
+        {{10, 100}, PixelFormat::RGBA8888, 40, 10}, // narrower than the cut
+        {{40, 50}, PixelFormat::RGBA8888, 50, 40},  // scaled up
+        {{20, 80}, PixelFormat::RGBA8888, 80, 20},  // as it is
+        {{10, 20}, PixelFormat::RGBA4444, 20, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fit.height << " high, at most " << c.fit.maxWidth << " wide");
+        TextureCache::getInstance().removeAllTextures();
+        Texture::setDefaultPixelFormat(c.format);
+        Texture* t = TextureCache::getInstance().addImage("bands.png", c.fit);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->getPixelsWide(), c.wide);
+        EXPECT_EQ(t->getPixelsHigh(), c.high);
+        EXPECT_EQ(t->getPixelFormat(), c.format);
+    }
+    // What is kept of the middle cut: the green band's right half, then the blue band's left half.
+    Texture::setDefaultPixelFormat(PixelFormat::RGBA8888);
+    TextureCache::getInstance().removeAllTextures();
+    Texture* t = TextureCache::getInstance().addImage("bands.png", {10, 20});
+    ASSERT_TRUE(t && t->getSurface());
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(t->getSurface(), SDL_PIXELFORMAT_ARGB8888, 0);
+    ASSERT_NE(argb, nullptr);
+    auto at = [&](int x, int y) { return static_cast<const uint32_t*>(argb->pixels)[y * (argb->pitch / 4) + x]; };
+    for (int y : {0, 5, 9}) {
+        for (int x : {0, 3, 7})
+            EXPECT_EQ(at(x, y), 0xFF00FF00u) << x << "," << y;
+        for (int x : {12, 16, 19})
+            EXPECT_EQ(at(x, y), 0xFF0000FFu) << x << "," << y;
+    }
+    SDL_FreeSurface(argb);
+}
+
+TEST_F(TextureTest, AFittedPictureIsCachedApartAndDecodedAgainWithItsFit)
+{
+    writePNG("bands.png", 80, 20, band);
+    Texture* whole = TextureCache::getInstance().addImage("bands.png");
+    Texture* fitted = TextureCache::getInstance().addImage("bands.png", {10, 20});
+    ASSERT_TRUE(whole && fitted);
+    EXPECT_NE(whole, fitted);
+    EXPECT_EQ(whole->getPixelsWide(), 80);
+    EXPECT_EQ(TextureCache::getInstance().addImage("bands.png", {10, 20}), fitted);
+    EXPECT_EQ(TextureCache::getInstance().getTextureCount(), 2u);
+
+    // Drawn 1:1, then drawn by a new renderer: decoded again with the same fit.
+    auto scene = Scene::create();
+    auto s = Sprite::createWithTexture(fitted);
+    s->setPosition(50, 50); // x 40..59 and y 45..54 on screen
+    scene->addChild(s);
+    drawFrame(*scene);
+    EXPECT_EQ(fitted->getCpuByteSize(), 0u) << "its file can bring it back";
+    makeRenderer();
+    drawFrame(*scene);
+    EXPECT_EQ(fitted->getReloadCount(), 1);
+    EXPECT_FALSE(logged("not drawn"));
+    EXPECT_EQ(pixel(43, kH - 50) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(pixel(56, kH - 50) & 0xFFFFFF, 0x0000FFu);
+
+    // Forgetting the picture forgets what was scaled from it.
+    s->removeFromParent();
+    s = nullptr;
+    TextureCache::getInstance().removeTextureForKey("bands.png");
+    EXPECT_EQ(TextureCache::getInstance().getTextureCount(), 0u);
+}

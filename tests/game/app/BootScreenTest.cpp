@@ -17,6 +17,22 @@ using namespace engine;
 
 using BootScreenTest = GameFixture;
 
+namespace {
+Sprite* logoSpriteOf(BootScreen& boot)
+{
+    for (Node* child : boot.getChildren())
+        if (auto* sprite = dynamic_cast<Sprite*>(child))
+            return sprite;
+    return nullptr;
+}
+
+Texture* logoOf(BootScreen& boot)
+{
+    Sprite* sprite = logoSpriteOf(boot);
+    return sprite ? sprite->getTexture() : nullptr;
+}
+} // namespace
+
 TEST_F(BootScreenTest, HandsOverAfter180FramesWithoutATouch)
 {
     launch();
@@ -63,12 +79,34 @@ TEST_F(BootScreenTest, DrawsTheLogoFirstAndLoadsTheRestBehindIt)
     EXPECT_EQ(boot->getLoader().getFinishedCount(), 0u);
     EXPECT_EQ(SpriteFrameCache::getInstance().getSpriteFrameCount(), 0u);
     // The first frame shows the logo, loaded before the switch to 16 bits.
-    Texture* logo = TextureCache::getInstance().getTextureForKey("img/logo.png");
+    Texture* logo = logoOf(*boot);
     ASSERT_NE(logo, nullptr);
     EXPECT_EQ(logo->getPixelFormat(), PixelFormat::RGBA8888);
     EXPECT_EQ(Texture::getDefaultPixelFormat(), PixelFormat::RGBA4444);
     boot->getLoader().finish();
     EXPECT_TRUE(AudioEngine::getInstance().getRecords().empty()) << "preloading plays nothing";
+}
+
+// The logo is decoded at the size it is drawn, the frame's height, and keeps
+// only the part of it that the frame shows: drawn 1:1 on every screen shape.
+TEST_F(BootScreenTest, TheLogoIsDecodedToFillTheFrameExactly)
+{
+    struct Shape {
+        int w, h;
+    } shapes[] = {{1280, 720}, {1024, 768}, {2400, 1080}, {800, 480}};
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+        relaunch(s.w, s.h);
+        BootScreen* boot = runningLayer<BootScreen>();
+        ASSERT_NE(boot, nullptr);
+        Texture* logo = logoOf(*boot);
+        ASSERT_NE(logo, nullptr);
+        EXPECT_EQ(logo->getPixelsHigh(), s.h);
+        EXPECT_EQ(logo->getPixelsWide(), s.w) << "the logo is wider than every one of these screens";
+        Sprite* sprite = logoSpriteOf(*boot);
+        EXPECT_FLOAT_EQ(sprite->getContentSize().height * sprite->getScale(), static_cast<float>(s.h));
+        boot->getLoader().finish();
+    }
 }
 
 // However early the player taps, the main screen comes with everything loaded.
