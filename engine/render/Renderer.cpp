@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include "engine/base/Log.h"
+#include "engine/render/AlphaCoverage.h"
 #include "engine/render/PrescaledAtlas.h"
 #include "engine/render/Texture.h"
 
@@ -256,19 +257,112 @@ void Renderer::addQuads(Texture* texture, const AffineTransform& transform, cons
     }
     quads = joinBatch(texture, blend, m, quads, count * 4, upright);
     prepareBatch(texture, blend, count * 4);
-    int base = static_cast<int>(m_vertices.size());
-    for (size_t i = 0; i < count * 4; ++i) {
-        const Vertex& v = quads[i];
-        m_vertices.push_back(
-            SDL_Vertex{{m.a * v.position.x + m.c * v.position.y + m.tx, m.b * v.position.x + m.d * v.position.y + m.ty},
-                       {v.color.r, v.color.g, v.color.b, v.color.a},
-                       {v.texCoord.x, v.texCoord.y}});
-    }
-    for (size_t q = 0; q < count; ++q)
+    const int base = static_cast<int>(m_vertices.size());
+    const AlphaCoverage* coverage =
+        texture && m_trimming && !m_software && leavesClearAlone(m_batchBlend) && m.b == 0 && m.c == 0
+            ? texture->getAlphaCoverage()
+            : nullptr;
+    for (size_t q = 0; q < count; ++q) {
+        SDL_Vertex corners[4];
+        for (int i = 0; i < 4; ++i) {
+            const Vertex& v = quads[4 * q + i];
+            corners[i] = SDL_Vertex{
+                {m.a * v.position.x + m.c * v.position.y + m.tx, m.b * v.position.x + m.d * v.position.y + m.ty},
+                {v.color.r, v.color.g, v.color.b, v.color.a},
+                {v.texCoord.x, v.texCoord.y}};
+        }
+        if (coverage && addUncovered(*texture, *coverage, corners))
+            continue;
+        const int first = static_cast<int>(m_vertices.size());
+        m_vertices.insert(m_vertices.end(), corners, corners + 4);
         for (int k : kQuadIndices)
-            m_indices.push_back(base + static_cast<int>(q * 4) + k);
+            m_indices.push_back(first + k);
+    }
     if (solid && !texture)
         noteSolid(base, upright);
+}
+
+// Straight alpha and additive light leave the target as it was where the
+// picture's alpha is 0.
+bool Renderer::leavesClearAlone(SDL_BlendMode mode) { return mode == SDL_BLENDMODE_BLEND || mode == SDL_BLENDMODE_ADD; }
+
+// A large quad upright on the target, its picture the right way round, is
+// drawn as runs of the cells of its picture that are not clear: a GPU then
+// shades only those pixels (most of a layer of clouds is sky). The runs share
+// their edges exactly, so every pixel is drawn once, as before. False when the
+// quad is not such a quad (draw it whole).
+bool Renderer::addUncovered(const Texture& texture, const AlphaCoverage& coverage, const SDL_Vertex c[4])
+{
+    constexpr int C = AlphaCoverage::kCell;
+    constexpr float kMinTexels = 16.f * C * C;
+    // Corners bottom-left, bottom-right, top-left, top-right; the target's y runs down.
+    const float X0 = c[0].position.x, X1 = c[1].position.x, Y0 = c[2].position.y, Y1 = c[0].position.y;
+    const float uL = c[0].tex_coord.x, uR = c[1].tex_coord.x, vT = c[2].tex_coord.y, vB = c[0].tex_coord.y;
+    if (c[2].position.x != X0 || c[3].position.x != X1 || c[1].position.y != Y1 || c[3].position.y != Y0 ||
+        c[2].tex_coord.x != uL || c[3].tex_coord.x != uR || c[1].tex_coord.y != vB || c[3].tex_coord.y != vT)
+        return false;
+    if (!(X0 < X1 && Y0 < Y1 && uL < uR && vT < vB))
+        return false;
+    for (int i = 1; i < 4; ++i)
+        if (std::memcmp(&c[i].color, &c[0].color, sizeof(SDL_Color)) != 0)
+            return false;
+    const float W = static_cast<float>(texture.getPixelsWide()), H = static_cast<float>(texture.getPixelsHigh());
+    const float tx0 = uL * W, tx1 = uR * W, ty0 = vT * H, ty1 = vB * H; // texels
+    if ((tx1 - tx0) * (ty1 - ty0) < kMinTexels)
+        return false;
+
+    const int c0 = static_cast<int>(std::floor(tx0 / C)), c1 = static_cast<int>(std::ceil(tx1 / C));
+    const int r0 = static_cast<int>(std::floor(ty0 / C)), r1 = static_cast<int>(std::ceil(ty1 / C));
+    // Cell boundaries on the target and in the picture; the outer ones are the quad's own.
+    auto xAt = [&](int k) { return k == c0 ? X0 : k == c1 ? X1 : X0 + (X1 - X0) * ((k * C - tx0) / (tx1 - tx0)); };
+    auto uAt = [&](int k) { return k == c0 ? uL : k == c1 ? uR : static_cast<float>(k * C) / W; };
+    auto yAt = [&](int k) { return k == r0 ? Y0 : k == r1 ? Y1 : Y0 + (Y1 - Y0) * ((k * C - ty0) / (ty1 - ty0)); };
+    auto vAt = [&](int k) { return k == r0 ? vT : k == r1 ? vB : static_cast<float>(k * C) / H; };
+    const SDL_Color colour = c[0].color;
+    auto add = [&](int a, int b, int top, int bottom) {
+        const float left = xAt(a), right = xAt(b), uLeft = uAt(a), uRight = uAt(b);
+        const float y0 = yAt(top), y1 = yAt(bottom), vTop = vAt(top), vBottom = vAt(bottom);
+        const int first = static_cast<int>(m_vertices.size());
+        m_vertices.push_back(SDL_Vertex{{left, y1}, colour, {uLeft, vBottom}});
+        m_vertices.push_back(SDL_Vertex{{right, y1}, colour, {uRight, vBottom}});
+        m_vertices.push_back(SDL_Vertex{{left, y0}, colour, {uLeft, vTop}});
+        m_vertices.push_back(SDL_Vertex{{right, y0}, colour, {uRight, vTop}});
+        for (int k : kQuadIndices)
+            m_indices.push_back(first + k);
+    };
+    // Rows with no clear cell go as one band, so an opaque stretch stays one quad.
+    int band = -1; // first row of the band being gathered
+    bool leftOut = false;
+    for (int r = r0; r < r1; ++r) {
+        bool full = true;
+        for (int a = c0; full && a < c1; ++a)
+            full = !coverage.isClear(a, r);
+        if (full) {
+            if (band < 0)
+                band = r;
+            continue;
+        }
+        if (band >= 0)
+            add(c0, c1, band, r);
+        band = -1;
+        leftOut = true;
+        for (int a = c0; a < c1;) {
+            if (coverage.isClear(a, r)) {
+                ++a;
+                continue;
+            }
+            int b = a + 1;
+            while (b < c1 && !coverage.isClear(b, r))
+                ++b;
+            add(a, b, r, r + 1);
+            a = b;
+        }
+    }
+    if (band >= 0)
+        add(c0, c1, band, r1);
+    if (leftOut)
+        ++m_stats.trimmedQuads;
+    return true;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 
 namespace engine {
 
+class AlphaCoverage;
 class PrescaledAtlas;
 class Texture;
 
@@ -32,6 +33,9 @@ struct FrameStats {
     // Pictures the software renderer copied into its atlas of scaled pictures
     // before the frame (a rebuild; 0 in most frames), not counted above.
     int atlasCopies = 0;
+    // Large quads drawn as runs of the cells of their picture that are not
+    // clear (AlphaCoverage), leaving out what would draw nothing.
+    int trimmedQuads = 0;
     int quads = 0;     // textured quads (sprites, labels, particles)
     int triangles = 0; // all triangles, quads included
 };
@@ -106,6 +110,9 @@ public:
     // Off: wide pictures are scaled by SDL on every draw again (a reference
     // for comparisons).
     void setPrescaling(bool on) { m_prescaling = on; }
+    // Off: large quads are drawn whole, clear parts of their picture included
+    // (a reference for comparisons).
+    void setTrimming(bool on) { m_trimming = on; }
 
     // --- screenshots --------------------------------------------------------------------
     // The current target's pixels as a new 32-bit surface (free it with
@@ -136,6 +143,8 @@ private:
     void noteSolid(int firstVertex, bool upright);
     void addQuads(Texture* texture, const AffineTransform& transform, const Vertex* quads, size_t count,
                   const BlendFunc& blend);
+    static bool leavesClearAlone(SDL_BlendMode mode);
+    bool addUncovered(const Texture& texture, const AlphaCoverage& coverage, const SDL_Vertex corners[4]);
     void updateViewFromDirector();
     bool drawPrescaled(Texture* texture, const AffineTransform& m, const Vertex quad[4], const BlendFunc& blend);
     // `device` stands in for the texture's own (the atlas).
@@ -157,6 +166,7 @@ private:
 
     std::unique_ptr<PrescaledAtlas> m_atlas;
     bool m_prescaling = true;
+    bool m_trimming = true;
     int m_outputWidth = 0, m_outputHeight = 0;
 
     // The batch being collected.

@@ -2,6 +2,7 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/render/AlphaCoverage.h"
 #include "engine/scene/Director.h"
 
 #include <SDL_image.h>
@@ -167,6 +168,7 @@ RefPtr<Texture> Texture::createFromDecoded(SDL_Surface* decoded, const std::stri
     t->m_name = path;
     t->m_file = path;
     t->m_fit = fit;
+    t->findCoverage();
     return t;
 }
 
@@ -187,7 +189,19 @@ RefPtr<Texture> Texture::createFromSurface(SDL_Surface* surface, PixelFormat for
         log(LogLevel::Warn, "Texture: cannot convert picture: %s", SDL_GetError());
         return nullptr;
     }
-    return RefPtr<Texture>::adopt(new Texture(kept, format, resolveScale(contentScale)));
+    auto t = RefPtr<Texture>::adopt(new Texture(kept, format, resolveScale(contentScale)));
+    t->findCoverage();
+    return t;
+}
+
+void Texture::findCoverage()
+{
+    constexpr int kMinSide = 4 * AlphaCoverage::kCell;
+    if (m_width < kMinSide || m_height < kMinSide)
+        return;
+    m_coverage = std::make_unique<AlphaCoverage>(m_surface);
+    if (m_coverage->empty() || m_coverage->clearCount() == 0)
+        m_coverage.reset(); // nothing to leave out
 }
 
 RefPtr<Texture> Texture::createBlank(int w, int h, float contentScale)
@@ -246,6 +260,7 @@ void Texture::setAntiAlias(bool on)
 
 void Texture::markDirty()
 {
+    m_coverage.reset();
     ++m_version;
     m_dirty.clear();
     m_dirty.emplace_back(m_version, SDL_Rect{0, 0, m_width, m_height});
@@ -253,6 +268,7 @@ void Texture::markDirty()
 
 void Texture::markDirty(const SDL_Rect& region)
 {
+    m_coverage.reset();
     ++m_version;
     if (m_dirty.size() >= kMaxDirtyRegions)
         m_dirty.erase(m_dirty.begin());

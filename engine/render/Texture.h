@@ -6,10 +6,13 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace engine {
+
+class AlphaCoverage;
 
 // The depth a texture is made with. RGBA4444 keeps 4 bits a channel: where the
 // renderer has 16-bit textures they are used, elsewhere the pixels are
@@ -95,6 +98,10 @@ public:
     bool hasWhite() const { return m_hasWhite; }
     const Rect& getWhiteUV() const { return m_whiteUV; }
 
+    // Where the picture is see-through, for pictures from files or surfaces at
+    // least 128 texels a side; nullptr for others and once the pixels changed.
+    const AlphaCoverage* getAlphaCoverage() const { return m_coverage.get(); }
+
     // Smooth (linear) or blocky (nearest) scaling; smooth by default.
     void setAntiAlias(bool on);
 
@@ -137,6 +144,7 @@ private:
     Device* makeDevice(SDL_Renderer* renderer, bool target);
     void upload(Device& d, bool full);
     bool reload();
+    void findCoverage();
 
     SDL_Surface* m_surface = nullptr;
     // The file the pixels can be decoded from again; empty for pictures made in memory.
@@ -154,6 +162,7 @@ private:
     // Regions changed since a version, so an update can copy only those.
     std::vector<std::pair<uint32_t, SDL_Rect>> m_dirty;
     std::vector<Device> m_devices;
+    std::unique_ptr<AlphaCoverage> m_coverage;
 };
 
 } // namespace engine

@@ -332,3 +332,91 @@ TEST_F(RendererTest, ClipKeepsDrawingInsideItsRectangle)
     EXPECT_EQ(pixel(120, kH - 125) & 0xFFFFFF, 0u);
     EXPECT_EQ(pixel(95, kH - 110) & 0xFFFFFF, 0u);
 }
+
+// A picture that is mostly see-through (a layer of clouds): drawn large and
+// upright with straight or additive blending, the GPU gets only the runs of
+// its cells that are not clear, and the frame looks as it does with the quad
+// drawn whole. Multiplying, turned or mirrored quads are drawn whole.
+TEST_F(RendererTest, LargeQuadsLeaveOutTheClearPartsOfTheirPictureAndLookTheSame)
+{
+    // Transparent black, an opaque red block from texel 64 (the first of a
+    // cell: its neighbour's margin must see it) and a half-transparent blue
+    // band across several cells.
+    writePNG("clouds.png", 512, 256, [](int x, int y) {
+        if (x >= 64 && x < 96 && y >= 32 && y < 64)
+            return 0xFFFF0000u;
+        if (x >= 150 && x < 420 && y >= 100 && y < 140)
+            return 0x800000FFu;
+        return 0u;
+    });
+    Texture* clouds = TextureCache::getInstance().addImage("clouds.png");
+    ASSERT_TRUE(clouds);
+    ASSERT_TRUE(clouds->getAlphaCoverage());
+    struct Case {
+        const char* name;
+        BlendFunc blend;
+        float rotation;
+        bool flipped;
+        bool trimmed;   // with an accelerated renderer
+        uint32_t block; // where the red block is when upright: design (55, 169), y up
+    };
+    const Case cases[] = {
+        {"alpha", BlendFunc::ALPHA, 0, false, true, 0xFF0000},
+        {"additive", BlendFunc::ADDITIVE, 0, false, true, 0xFF8080},
+        {"multiply", BlendFunc::MULTIPLY, 0, false, false, 0x800000},
+        {"turned", BlendFunc::ALPHA, 30, false, false, 0x808080},
+        {"mirrored", BlendFunc::ALPHA, 0, true, false, 0x808080},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = Scene::create();
+        auto grey = DrawNode::create();
+        grey->drawSolidRect({0, 0}, {kW, kH}, Color4F(0.5f, 0.5f, 0.5f, 1));
+        s->addChild(grey);
+        auto sprite = Sprite::createWithTexture(clouds);
+        sprite->setPosition(160.3f, 120.7f);
+        sprite->setScale(0.6f); // 307 x 154 pixels, cell edges between pixels
+        sprite->setRotation(c.rotation);
+        sprite->setFlippedX(c.flipped);
+        sprite->setBlendFunc(c.blend);
+        s->addChild(sprite);
+        std::vector<uint32_t> whole, trimmed;
+        for (bool on : {false, true}) {
+            renderer->setTrimming(on);
+            drawFrame(*s);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    (on ? trimmed : whole).push_back(pixel(x, y));
+        }
+        EXPECT_EQ(renderer->getLastFrameStats().trimmedQuads, c.trimmed && frame.isAccelerated() ? 1 : 0);
+        EXPECT_EQ(whole[(kH - 169) * kW + 55] & 0xFFFFFF, c.block);
+        int worst = 0;
+        for (size_t i = 0; i < whole.size(); ++i)
+            for (int shift : {0, 8, 16})
+                worst = std::max(worst, std::abs(int((whole[i] >> shift) & 0xFF) - int((trimmed[i] >> shift) & 0xFF)));
+        EXPECT_LE(worst, 2) << "the largest difference of a channel";
+    }
+}
+
+// Pixels that change make the picture's clear cells unknown again: what is
+// drawn into them shows.
+TEST_F(RendererTest, APictureWhosePixelsChangeIsDrawnWhole)
+{
+    SDL_Surface* clear = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(clear, nullptr, 0);
+    RefPtr<Texture> t = Texture::createFromSurface(clear, PixelFormat::RGBA8888);
+    SDL_FreeSurface(clear);
+    ASSERT_TRUE(t && t->getAlphaCoverage());
+    auto sprite = Sprite::createWithTexture(t.get());
+    sprite->setPosition(kW / 2.f, kH / 2.f);
+    scene->addChild(sprite);
+    drawFrame(*scene);
+    EXPECT_EQ(pixel(kW / 2, kH / 2) & 0xFFFFFF, 0u);
+
+    SDL_Rect block{100, 100, 56, 56};
+    SDL_FillRect(t->getSurface(), &block, 0xFF00FF00u);
+    t->markDirty(block);
+    EXPECT_FALSE(t->getAlphaCoverage());
+    drawFrame(*scene);
+    EXPECT_EQ(pixel(kW / 2, kH / 2) & 0xFFFFFF, 0x00FF00u);
+}
