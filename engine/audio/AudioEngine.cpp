@@ -1,10 +1,10 @@
 #include "engine/audio/AudioEngine.h"
 
+#include "engine/audio/MixerLibrary.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <atomic>
@@ -63,7 +63,8 @@ struct AudioEngine::Impl {
     mutable std::mutex mutex;
     std::condition_variable decoded; // a file left `decoding`
     bool initialized = false;
-    bool mixer = false; // SDL_mixer is open (real or dummy device)
+    bool mixer = false;                // SDL_mixer is open (real or dummy device)
+    const MixerLibrary* mix = nullptr; // its functions, once it was wanted
     bool audible = false;
     bool sdlAudio = false;
 
@@ -146,15 +147,15 @@ struct AudioEngine::Impl {
 bool AudioEngine::Impl::openMixer()
 {
     // Float samples, so that the mix can pass full scale and be limited after.
-    if (Mix_OpenAudio(kFrequency, AUDIO_F32SYS, 2, kChunkSamples) != 0) {
-        log(LogLevel::Info, "Audio: cannot open the audio device (%s)", Mix_GetError());
+    if (mix->OpenAudio(kFrequency, AUDIO_F32SYS, 2, kChunkSamples) != 0) {
+        log(LogLevel::Info, "Audio: cannot open the audio device (%s)", SDL_GetError());
         return false;
     }
     int frequency = 0;
-    Mix_QuerySpec(&frequency, &deviceFormat, &deviceChannels);
+    mix->QuerySpec(&frequency, &deviceFormat, &deviceChannels);
     limiter.reset();
     mixedFrames = 0;
-    Mix_SetPostMix(
+    mix->SetPostMix(
         [](void* self, Uint8* stream, int bytes) {
             auto* d = static_cast<Impl*>(self);
             if (d->deviceFormat == AUDIO_F32SYS)
@@ -173,6 +174,11 @@ bool AudioEngine::Impl::initLocked(AudioOutput output)
     initialized = true;
     if (output == AudioOutput::None) {
         log(LogLevel::Info, "Audio: no output; sounds are only recorded");
+        return false;
+    }
+    std::string why;
+    if (!(mix = mixerLibrary(&why))) {
+        log(LogLevel::Warn, "Audio: %s; sounds are only recorded", why.c_str());
         return false;
     }
     // The system's device first, then SDL's silent dummy device.
@@ -204,12 +210,12 @@ bool AudioEngine::Impl::initLocked(AudioOutput output)
     const char* driver = SDL_GetCurrentAudioDriver();
     audible = driver && SDL_strcmp(driver, "dummy") != 0;
     int want = MIX_INIT_MP3 | MIX_INIT_OGG;
-    int have = Mix_Init(want);
+    int have = mix->Init(want);
     if (!(have & MIX_INIT_MP3))
-        log(LogLevel::Warn, "Audio: MP3 decoding unavailable (%s)", Mix_GetError());
-    Mix_AllocateChannels(kChannels);
+        log(LogLevel::Warn, "Audio: MP3 decoding unavailable (%s)", SDL_GetError());
+    mix->AllocateChannels(kChannels);
     channels.assign(kChannels, Channel{});
-    Mix_VolumeMusic(mixVolume(musicVolume));
+    mix->VolumeMusic(mixVolume(musicVolume));
     log(LogLevel::Info, "Audio: playing through \"%s\"%s", driver ? driver : "?", audible ? "" : " (silent)");
     return true;
 }
@@ -222,15 +228,15 @@ void AudioEngine::Impl::endLocked()
     if (sdlAudio && SDL_WasInit(SDL_INIT_AUDIO) == 0)
         mixer = sdlAudio = false;
     if (mixer) {
-        Mix_SetPostMix(nullptr, nullptr);
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
+        mix->SetPostMix(nullptr, nullptr);
+        mix->HaltChannel(-1);
+        mix->HaltMusic();
         for (auto& [name, chunk] : effects)
-            Mix_FreeChunk(chunk);
+            mix->FreeChunk(chunk);
         for (auto& [name, m] : music)
-            Mix_FreeMusic(m);
-        Mix_CloseAudio();
-        Mix_Quit();
+            mix->FreeMusic(m);
+        mix->CloseAudio();
+        mix->Quit();
     }
     if (sdlAudio)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -271,8 +277,8 @@ bool AudioEngine::Impl::loadEffect(Lock& lock, const std::string& file, std::str
     decoding.insert(file);
     lock.unlock();
     SDL_RWops* source = FileUtils::getInstance().openFile(path);
-    Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;
-    const std::string why = chunk ? std::string() : Mix_GetError();
+    Mix_Chunk* chunk = source ? mix->LoadWAV_RW(source, 1) : nullptr;
+    const std::string why = chunk ? std::string() : SDL_GetError();
     lock.lock();
     decoding.erase(file);
     decoded.notify_all();
@@ -303,8 +309,8 @@ Mix_Music* AudioEngine::Impl::loadMusic(Lock& lock, const std::string& file, std
     decoding.insert(file);
     lock.unlock();
     SDL_RWops* source = FileUtils::getInstance().openFile(path);
-    Mix_Music* m = source ? Mix_LoadMUS_RW(source, 1) : nullptr;
-    const std::string why = m ? std::string() : Mix_GetError();
+    Mix_Music* m = source ? mix->LoadMUS_RW(source, 1) : nullptr;
+    const std::string why = m ? std::string() : SDL_GetError();
     lock.lock();
     decoding.erase(file);
     decoded.notify_all();
@@ -322,12 +328,12 @@ int AudioEngine::Impl::freeChannel()
     // Ids grow with every play, so the smallest is the oldest effect.
     int oldest = 0;
     for (int ch = 0; ch < kChannels; ++ch) {
-        if (!Mix_Playing(ch))
+        if (!mix->Playing(ch))
             return ch;
         if (channels[size_t(ch)].id < channels[size_t(oldest)].id)
             oldest = ch;
     }
-    Mix_HaltChannel(oldest);
+    mix->HaltChannel(oldest);
     return oldest;
 }
 
@@ -400,17 +406,17 @@ unsigned int AudioEngine::playEffect(const std::string& file, bool loop, float p
         d.nextId = 1;
     if (d.mixer) {
         int ch = d.freeChannel();
-        if (Mix_PlayChannel(ch, d.effects[file], loop ? -1 : 0) < 0) {
-            log(LogLevel::Warn, "Audio: cannot play %s: %s", file.c_str(), Mix_GetError());
+        if (d.mix->PlayChannel(ch, d.effects[file], loop ? -1 : 0) < 0) {
+            log(LogLevel::Warn, "Audio: cannot play %s: %s", file.c_str(), SDL_GetError());
             return 0;
         }
-        Mix_Volume(ch, mixVolume(gain * d.effectsVolume));
+        d.mix->Volume(ch, mixVolume(gain * d.effectsVolume));
         // A centred sound on a channel that was never panned needs no panning
         // (SDL_mixer allocates for every channel it pans).
         const bool panned = pan != 0;
         if (panned || d.channels[size_t(ch)].panned) {
             auto side = [](float p) { return static_cast<Uint8>(std::lround(255.0f * std::min(1.0f, 1.0f + p))); };
-            Mix_SetPanning(ch, side(-pan), side(pan));
+            d.mix->SetPanning(ch, side(-pan), side(pan));
         }
         d.channels[size_t(ch)] = {id, gain, panned};
     }
@@ -425,7 +431,7 @@ void AudioEngine::stopEffect(unsigned int id)
     d.record(AudioRecord::Kind::StopEffect, {}, false, 1, 0, 1);
     for (size_t ch = 0; ch < d.channels.size(); ++ch) {
         if (id != 0 && d.channels[ch].id == id) {
-            Mix_HaltChannel(int(ch));
+            d.mix->HaltChannel(int(ch));
             d.channels[ch].id = 0;
         }
     }
@@ -437,7 +443,7 @@ bool AudioEngine::isEffectPlaying(unsigned int id) const
     auto& d = *m_impl;
     for (size_t ch = 0; ch < d.channels.size(); ++ch)
         if (id != 0 && d.channels[ch].id == id)
-            return Mix_Playing(int(ch)) != 0;
+            return d.mix->Playing(int(ch)) != 0;
     return false;
 }
 
@@ -447,7 +453,7 @@ void AudioEngine::stopAllEffects()
     auto& d = *m_impl;
     d.record(AudioRecord::Kind::StopAllEffects, {}, false, 1, 0, 1);
     if (d.mixer)
-        Mix_HaltChannel(-1);
+        d.mix->HaltChannel(-1);
     for (auto& c : d.channels)
         c.id = 0;
 }
@@ -459,7 +465,7 @@ void AudioEngine::setEffectsVolume(float volume)
     d.effectsVolume = clamp01(volume);
     if (d.mixer)
         for (size_t ch = 0; ch < d.channels.size(); ++ch)
-            Mix_Volume(int(ch), mixVolume(d.channels[ch].gain * d.effectsVolume));
+            d.mix->Volume(int(ch), mixVolume(d.channels[ch].gain * d.effectsVolume));
 }
 
 float AudioEngine::getEffectsVolume() const
@@ -491,9 +497,9 @@ bool AudioEngine::playBackgroundMusic(const std::string& file, bool loop)
     if (!m && !d.music.count(file))
         return false;
     if (d.mixer) {
-        Mix_HaltMusic();
-        if (Mix_PlayMusic(m, loop ? -1 : 0) != 0) {
-            log(LogLevel::Warn, "Audio: cannot play %s: %s", file.c_str(), Mix_GetError());
+        d.mix->HaltMusic();
+        if (d.mix->PlayMusic(m, loop ? -1 : 0) != 0) {
+            log(LogLevel::Warn, "Audio: cannot play %s: %s", file.c_str(), SDL_GetError());
             d.musicState = MusicState::Stopped;
             return false;
         }
@@ -510,12 +516,12 @@ void AudioEngine::stopBackgroundMusic(bool releaseData)
     auto& d = *m_impl;
     d.record(AudioRecord::Kind::StopMusic, d.musicFile, false, 1, 0, 1);
     if (d.mixer)
-        Mix_HaltMusic();
+        d.mix->HaltMusic();
     d.musicState = MusicState::Stopped;
     if (releaseData && !d.musicFile.empty()) {
         if (auto it = d.music.find(d.musicFile); it != d.music.end()) {
             if (it->second)
-                Mix_FreeMusic(it->second);
+                d.mix->FreeMusic(it->second);
             d.music.erase(it);
         }
         d.musicFile.clear();
@@ -530,7 +536,7 @@ void AudioEngine::pauseBackgroundMusic()
     if (d.musicState != MusicState::Playing)
         return;
     if (d.mixer)
-        Mix_PauseMusic();
+        d.mix->PauseMusic();
     d.musicState = MusicState::Paused;
 }
 
@@ -542,7 +548,7 @@ void AudioEngine::resumeBackgroundMusic()
     if (d.musicState != MusicState::Paused)
         return;
     if (d.mixer)
-        Mix_ResumeMusic();
+        d.mix->ResumeMusic();
     d.musicState = MusicState::Playing;
 }
 
@@ -552,7 +558,7 @@ bool AudioEngine::isBackgroundMusicPlaying() const
     auto& d = *m_impl;
     if (d.musicState != MusicState::Playing)
         return false;
-    return !d.mixer || Mix_PlayingMusic();
+    return !d.mixer || d.mix->PlayingMusic();
 }
 
 void AudioEngine::setBackgroundMusicVolume(float volume)
@@ -561,7 +567,7 @@ void AudioEngine::setBackgroundMusicVolume(float volume)
     auto& d = *m_impl;
     d.musicVolume = clamp01(volume);
     if (d.mixer)
-        Mix_VolumeMusic(mixVolume(d.musicVolume));
+        d.mix->VolumeMusic(mixVolume(d.musicVolume));
 }
 
 float AudioEngine::getBackgroundMusicVolume() const

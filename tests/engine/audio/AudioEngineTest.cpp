@@ -1,12 +1,14 @@
 #include "SoundFiles.h"
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/audio/MixerLibrary.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -237,6 +239,28 @@ TEST_F(Audio, UnknownDriverFallsBackToTheSilentDevice)
     EXPECT_FALSE(audio().isAudible());
     EXPECT_NE(audio().playEffect("audio/cash.wav"), 0u);
     EXPECT_TRUE(audio().playBackgroundMusic("audio/music.wav"));
+}
+
+// SDL_mixer and the decoders it brings are loaded when sound is first wanted,
+// not with the program: a silent game (headless, muted) never loads them.
+TEST(AudioLibrary, IsLoadedOnlyWhenSoundIsFirstWanted)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a child process of its own, nothing loaded yet
+    EXPECT_EXIT(
+        {
+            engine::setLogQuiet(true);
+            const bool before = engine::isMixerLibraryLoaded();
+            AudioEngine& a = AudioEngine::getInstance();
+            a.init(AudioOutput::None);
+            a.playEffect("audio/none.wav");
+            const bool silent = engine::isMixerLibraryLoaded();
+            a.end();
+            const bool opened = a.init(AudioOutput::Device);
+            const bool after = engine::isMixerLibraryLoaded();
+            std::fprintf(stderr, "before %d silent %d opened %d after %d\n", before, silent, opened, after);
+            std::exit(!before && !silent && opened && after ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "before 0 silent 0 opened 1 after 1");
 }
 
 TEST_F(Audio, UseBeforeInitOpensTheDevice)
