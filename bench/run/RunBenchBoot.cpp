@@ -38,7 +38,7 @@ HeadlessGame::HeadlessGame() = default;
 
 HeadlessGame::~HeadlessGame() { shutdown(); }
 
-bool HeadlessGame::boot(const std::string& assets, int width, int height)
+bool HeadlessGame::boot(const std::string& assets, int width, int height, const std::string& dataDir)
 {
     shutdown();
     Director::getInstance().reset();
@@ -51,11 +51,12 @@ bool HeadlessGame::boot(const std::string& assets, int width, int height)
     AudioEngine::getInstance().init(AudioOutput::None);
 
     char pattern[] = "/tmp/dravello-bench-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    m_ownDataDir = dataDir.empty();
+    if (m_ownDataDir && !mkdtemp(pattern)) {
         std::fprintf(stderr, "bench: cannot make a temporary folder\n");
         return false;
     }
-    m_dataDir = pattern;
+    m_dataDir = m_ownDataDir ? std::string(pattern) : dataDir;
     SettingsStore::getInstance().close();
     if (!SettingsStore::getInstance().open(m_dataDir.string())) {
         std::fprintf(stderr, "bench: cannot open a settings store in %s\n", m_dataDir.c_str());
@@ -92,7 +93,8 @@ void HeadlessGame::shutdown()
     SettingsStore::getInstance().close();
     GameClock::useSystem();
     std::error_code ec;
-    std::filesystem::remove_all(m_dataDir, ec);
+    if (m_ownDataDir)
+        std::filesystem::remove_all(m_dataDir, ec);
 }
 
 GameScene* HeadlessGame::startRun()

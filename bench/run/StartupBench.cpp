@@ -1,9 +1,13 @@
 // Start-up time: launch (the moment the process is spawned) to the first drawn
 // frame and to the main screen, for the game beside a floor program that only
 // initialises SDL, makes the same kind of headless renderer and draws one
-// frame. Once per renderer: accelerated (the "result:" line), then software. Each program runs in a fresh process, alternately, after one
-// unmeasured round of each (disk cache); the children report the moments of
-// their steps on the same monotonic clock.
+// frame. Once per renderer: accelerated (the "result:" line), then software.
+// The game is launched as a returning player launches it (the settings its
+// earlier launches stored; nearly every launch is one), and as a first launch
+// on a fresh profile, which makes the settings database too. Each program runs
+// in a fresh process, in turn, after one unmeasured round of each (the disk
+// cache; the returning player's first launch); the children report the
+// moments of their steps on the same monotonic clock.
 //
 //   bench_startup [--rounds N] [--width W --height H]
 #include <spawn.h>
@@ -112,35 +116,53 @@ int main(int argc, char** argv)
 
     for (const char* renderer : {"accelerated", "software"}) {
         setenv("DRAVELLO_RENDERER", renderer, 1);
-        std::vector<double> floorMain, floorFirst, gameMain, gameFirst, gameMenu;
-        for (int round = 0; round <= rounds; ++round) {
-            long long t0 = 0;
+        // The returning player's folder; gone with the benchmark.
+        char pattern[] = "/tmp/dravello-startup-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            std::fprintf(stderr, "bench_startup: cannot make a temporary folder\n");
+            return 1;
+        }
+        const std::string player = pattern;
+        std::vector<double> floorMain, floorFirst, gameMain, gameFirst, gameMenu, freshFirst, freshMenu;
+        bool ok = true;
+        for (int round = 0; ok && round <= rounds; ++round) {
+            long long t0 = 0, t1 = 0, t2 = 0;
             auto f = launch(floorProgram, {}, t0);
-            if (f.empty() || !f.count("first-frame"))
-                return 1;
-            long long t1 = 0;
-            auto g = launch(gameProgram, {width, height}, t1);
-            if (g.empty() || !g.count("first-frame") || !g.count("main-screen"))
-                return 1;
-            if (round == 0)
-                continue; // warms the disk cache
+            auto g = launch(gameProgram, {width, height, player}, t1);
+            auto n = launch(gameProgram, {width, height}, t2);
+            ok = f.count("first-frame") && g.count("first-frame") && g.count("main-screen") && n.count("first-frame") &&
+                 n.count("main-screen");
+            if (!ok || round == 0)
+                continue; // round 0 warms the disk cache and makes the returning player's settings
             floorMain.push_back((f["main"] - t0) / 1e6);
             floorFirst.push_back((f["first-frame"] - t0) / 1e6);
             gameMain.push_back((g["main"] - t1) / 1e6);
             gameFirst.push_back((g["first-frame"] - t1) / 1e6);
             gameMenu.push_back((g["main-screen"] - t1) / 1e6);
+            freshFirst.push_back((n["first-frame"] - t2) / 1e6);
+            freshMenu.push_back((n["main-screen"] - t2) / 1e6);
         }
+        std::error_code gone;
+        std::filesystem::remove_all(player, gone);
+        if (!ok)
+            return 1;
         const double ff = median(floorFirst), gf = median(gameFirst), gm = median(gameMenu);
+        const double nf = median(freshFirst), nm = median(freshMenu);
         std::printf("start-up at %sx%s, headless, %s renderer, median of %d launches each (ms from spawn)\n",
                     width.c_str(), height.c_str(), renderer, rounds);
-        std::printf("  floor  main() %7.2f   first frame %7.2f\n", median(floorMain), ff);
-        std::printf("  game   main() %7.2f   first frame %7.2f   main screen %7.2f\n", median(gameMain), gf, gm);
-        std::printf("  ratio  first frame %.1fx the floor, main screen %.1fx the floor\n", gf / ff, gm / ff);
+        std::printf("  floor          main() %7.2f   first frame %7.2f\n", median(floorMain), ff);
+        std::printf("  game           main() %7.2f   first frame %7.2f   main screen %7.2f\n", median(gameMain), gf,
+                    gm);
+        std::printf("  first launch                  first frame %7.2f   main screen %7.2f   (a fresh profile)\n", nf,
+                    nm);
+        std::printf("  ratio  first frame %.1fx the floor (first launch %.1fx), main screen %.1fx the floor\n", gf / ff,
+                    nf / ff, gm / ff);
         if (std::string(renderer) == "accelerated")
             std::printf("result: first_frame_ms=%.2f first_frame_ratio=%.1f main_screen_ms=%.2f\n", gf, gf / ff, gm);
         std::printf("figures: renderer=%s floor_first_frame_ms=%.2f first_frame_ms=%.2f main_screen_ms=%.2f "
-                    "floor_main_ms=%.2f game_main_ms=%.2f first_frame_ratio=%.1f main_screen_ratio=%.1f\n",
-                    renderer, ff, gf, gm, median(floorMain), median(gameMain), gf / ff, gm / ff);
+                    "floor_main_ms=%.2f game_main_ms=%.2f first_frame_ratio=%.1f main_screen_ratio=%.1f "
+                    "fresh_first_frame_ms=%.2f fresh_first_frame_ratio=%.1f fresh_main_screen_ms=%.2f\n",
+                    renderer, ff, gf, gm, median(floorMain), median(gameMain), gf / ff, gm / ff, nf, nf / ff, nm);
     }
     return 0;
 }

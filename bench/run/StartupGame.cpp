@@ -44,13 +44,15 @@ int main(int argc, char** argv)
     std::printf("main %lld\n", nowNs());
     const int width = argc > 2 ? std::atoi(argv[1]) : 1280;
     const int height = argc > 2 ? std::atoi(argv[2]) : 720;
+    // A third argument: the data folder a returning player's earlier launches left.
+    const std::string dataDir = argc > 3 ? argv[3] : "";
     setLogQuiet(true);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "bench_startup_game: SDL_Init: %s\n", SDL_GetError());
         return 1;
     }
     bench::HeadlessGame game;
-    if (!game.boot(bench::defaultAssetsDir(), width, height))
+    if (!game.boot(bench::defaultAssetsDir(), width, height, dataDir))
         return 1;
     game.backend().drawFrame();
     game.backend().finishFrame();

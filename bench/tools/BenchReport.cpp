@@ -421,13 +421,21 @@ int main(int argc, char** argv)
         }
         const Result& r = startup.at(rn);
         const double first = num(r, "first_frame_ms"), ratio = num(r, "first_frame_ratio");
-        rows.push_back({std::string("Start-up: launch to the first drawn frame (") + rn + ")", fmt("%.1f ms", first),
-                        fmt("%.1f ms (SDL, the same renderer, one frame)", num(r, "floor_first_frame_ms")),
-                        fmt("%.1f", ratio), "under 100 ms and at most 5x the floor", first < 100 && ratio <= 5});
-        rows.push_back({std::string("Start-up: launch to the main screen drawn (") + rn + ")",
-                        fmt("%.1f ms", num(r, "main_screen_ms")), "", fmt("%.1f", num(r, "main_screen_ratio")),
-                        fmt("no later than before (%.1f ms)", kMainScreenBeforeMs),
-                        num(r, "main_screen_ms") <= kMainScreenBeforeMs});
+        const std::string floor = fmt("%.1f ms (SDL, the same renderer, one frame)", num(r, "floor_first_frame_ms"));
+        rows.push_back({std::string("Start-up: launch to the first drawn frame, a returning player (") + rn + ")",
+                        fmt("%.1f ms", first), floor, fmt("%.1f", ratio), "under 100 ms and at most 5x the floor",
+                        first < 100 && ratio <= 5});
+        const double fresh = num(r, "fresh_first_frame_ms"), freshRatio = num(r, "fresh_first_frame_ratio");
+        rows.push_back({std::string("Start-up: the same, a first launch on a fresh profile (") + rn + ")",
+                        fmt("%.1f ms", fresh), floor, fmt("%.1f", freshRatio), "under 100 ms and at most 5x the floor",
+                        fresh < 100 && freshRatio <= 5});
+        for (const char* who : {"", "fresh_"}) {
+            const double ms = num(r, std::string(who) + "main_screen_ms");
+            rows.push_back({std::string("Start-up: launch to the main screen drawn, ") +
+                                (*who ? "a first launch" : "a returning player") + " (" + rn + ")",
+                            fmt("%.1f ms", ms), "", fmt("%.1f", ms / num(r, "floor_first_frame_ms")),
+                            fmt("no later than before (%.1f ms)", kMainScreenBeforeMs), ms <= kMainScreenBeforeMs});
+        }
     }
     if (autopilot.count("")) {
         const Result& a = autopilot.at("");
