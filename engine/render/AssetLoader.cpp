@@ -49,7 +49,8 @@ struct AssetLoader::Job {
         case Kind::Sheet:
             sheet = SpriteFrameCache::readSheet(name);
             if (sheet.error.empty())
-                image = TextureCache::decodeImage(sheet.texturePath, format);
+                image = uploadWhen == Upload::Now ? TextureCache::decodeImage(sheet.texturePath, format)
+                                                  : TextureCache::probeImage(sheet.texturePath, format);
             break;
         case Kind::Image: image = TextureCache::decodeImage(name, format, fit); break;
         case Kind::Effect: AudioEngine::getInstance().preloadEffect(name, &error); break;
@@ -122,9 +123,7 @@ AssetLoader::~AssetLoader()
 void AssetLoader::addSpriteSheet(const std::string& plist, PixelFormat format, std::function<void(bool)> done,
                                  Upload upload)
 {
-    Job* job = submit(Kind::Sheet, plist, format);
-    job->sheetDone = std::move(done);
-    job->uploadWhen = upload;
+    submit(Kind::Sheet, plist, format, {}, upload)->sheetDone = std::move(done);
 }
 
 void AssetLoader::addImage(const std::string& name, PixelFormat format, std::function<void(Texture*)> done,
@@ -146,7 +145,8 @@ void AssetLoader::addMusic(const std::string& file)
     submit(Kind::Music, file, PixelFormat::RGBA8888);
 }
 
-AssetLoader::Job* AssetLoader::submit(Kind kind, const std::string& name, PixelFormat format, ImageFit fit)
+AssetLoader::Job* AssetLoader::submit(Kind kind, const std::string& name, PixelFormat format, ImageFit fit,
+                                      Upload upload)
 {
     if (m_threads.empty())
         IMG_Init(IMG_INIT_PNG); // once here, not by every worker at once
@@ -159,6 +159,7 @@ AssetLoader::Job* AssetLoader::submit(Kind kind, const std::string& name, PixelF
     job->name = full.empty() ? name : full;
     job->format = format;
     job->fit = fit;
+    job->uploadWhen = upload; // read by the worker
     Job* queued = job.get();
     m_jobs.push_back(std::move(job));
     ++g_unfinished;

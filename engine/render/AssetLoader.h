@@ -35,8 +35,9 @@ public:
     AssetLoader& operator=(const AssetLoader&) = delete;
 
     // When a sheet's picture reaches the renderer: at once (no frame pays for
-    // it later), or when it is first drawn (until then only its CPU copy is
-    // held, which is half the size for 16-bit pictures).
+    // it later), or when it is first drawn. Until then such a picture is not
+    // even decoded (only its size is read); Texture::prefetchPixels decodes it
+    // ahead where a first draw can be seen coming.
     enum class Upload { Now, WhenDrawn };
     // A sheet with its picture, made with `format`; `done` says whether its
     // frames were added.
@@ -71,7 +72,7 @@ private:
     enum class Kind { Sheet, Image, Effect, Music };
     struct Job;
     // Queues a job; its callback may be set until the next update.
-    Job* submit(Kind kind, const std::string& name, PixelFormat format, ImageFit fit = {});
+    Job* submit(Kind kind, const std::string& name, PixelFormat format, ImageFit fit = {}, Upload upload = Upload::Now);
     void work();
     bool finishNext(bool wait);
 

@@ -245,6 +245,18 @@ bool SpriteFrameCache::isSpriteFramesWithFileLoaded(const std::string& plist) co
     return !path.empty() && m_sheets.count(std::filesystem::path(path).lexically_normal().string()) > 0;
 }
 
+Texture* SpriteFrameCache::getSheetTexture(const std::string& plist) const
+{
+    const std::string path = FileUtils::getInstance().fullPathForFilename(plist);
+    if (path.empty())
+        return nullptr;
+    auto sheet = m_sheets.find(std::filesystem::path(path).lexically_normal().string());
+    if (sheet == m_sheets.end() || sheet->second.empty())
+        return nullptr;
+    auto frame = m_frames.find(*sheet->second.begin());
+    return frame == m_frames.end() ? nullptr : frame->second->getTexture();
+}
+
 void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& name)
 {
     if (frame)

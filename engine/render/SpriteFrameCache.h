@@ -44,6 +44,9 @@ public:
     // The same with the picture given instead of the sheet's own.
     bool addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile);
     bool isSpriteFramesWithFileLoaded(const std::string& plist) const;
+    // The picture of a sheet added before (found through the resource
+    // folders), or nullptr; waits for no loader.
+    Texture* getSheetTexture(const std::string& plist) const;
 
     // Reads and checks a sheet as addSpriteFramesWithFile would, but touches
     // no cache and writes no log line, so any thread may call it.

@@ -9,9 +9,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
 
 namespace engine {
+
+struct TextureDecode {
+    std::string path;
+    PixelFormat format = PixelFormat::RGBA8888;
+    ImageFit fit;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false; // under mutex: the decode is over, or was skipped
+    bool dropped = false;  // under mutex: nobody wants the pixels any more
+    SDL_Surface* surface = nullptr;
+    std::string error;
+    ~TextureDecode() { SDL_FreeSurface(surface); }
+};
 
 namespace {
 
@@ -105,6 +123,92 @@ SDL_Surface* fitOwned(SDL_Surface* s, ImageFit fit)
     return out;
 }
 
+// One background thread decodes the pictures asked for ahead, one at a time:
+// the 32-bit decode of a large sheet takes tens of megabytes while it lasts.
+class DecodeQueue {
+public:
+    static DecodeQueue& get()
+    {
+        static DecodeQueue queue;
+        return queue;
+    }
+    ~DecodeQueue()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        for (auto& job : m_jobs)
+            finish(*job);
+    }
+    bool busy()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_busy > 0;
+    }
+    void push(std::shared_ptr<TextureDecode> job)
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_busy;
+        m_jobs.push_back(std::move(job));
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+        m_wake.notify_one();
+    }
+
+private:
+    static void finish(TextureDecode& job)
+    {
+        std::lock_guard lock(job.mutex);
+        job.finished = true;
+        job.done.notify_all();
+    }
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+            if (m_stop)
+                return;
+            std::shared_ptr<TextureDecode> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            bool wanted = false;
+            {
+                std::lock_guard jobLock(job->mutex);
+                wanted = !job->dropped;
+            }
+            SDL_Surface* s = nullptr;
+            std::string error;
+            if (wanted)
+                s = Texture::decodeFile(job->path, job->format, &error, job->fit);
+            {
+                std::lock_guard jobLock(job->mutex);
+                job->surface = s;
+                job->error = std::move(error);
+            }
+            finish(*job);
+            job.reset(); // a dropped job's pixels go now
+            lock.lock();
+            --m_busy;
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::shared_ptr<TextureDecode>> m_jobs;
+    bool m_stop = false;
+    size_t m_busy = 0; // queued or under way
+    std::thread m_thread;
+};
+
+uint32_t bigEndian32(const unsigned char* p)
+{
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
 float resolveScale(float contentScale)
 {
     if (contentScale > 0)
@@ -126,9 +230,19 @@ Texture::Texture(SDL_Surface* argb, PixelFormat format, float contentScale)
     liveTextures().insert(this);
 }
 
+Texture::Texture(int width, int height, PixelFormat format, float contentScale)
+    : m_width(width), m_height(height), m_contentScale(contentScale), m_format(format)
+{
+    liveTextures().insert(this);
+}
+
 Texture::~Texture()
 {
     liveTextures().erase(this);
+    if (m_pending) {
+        std::lock_guard lock(m_pending->mutex);
+        m_pending->dropped = true;
+    }
     for (auto& d : m_devices)
         SDL_DestroyTexture(d.texture);
     SDL_FreeSurface(m_surface);
@@ -169,12 +283,52 @@ RefPtr<Texture> Texture::createFromDecoded(SDL_Surface* decoded, const std::stri
     t->m_file = path;
     t->m_fit = fit;
     t->findCoverage();
+    t->m_decoded = true;
     return t;
 }
 
 RefPtr<Texture> Texture::createFromFile(const std::string& path, PixelFormat format, float contentScale)
 {
     return createFromDecoded(decodeFile(path, format), path, format, contentScale);
+}
+
+RefPtr<Texture> Texture::createDeferred(const std::string& path, int w, int h, PixelFormat format, float contentScale)
+{
+    if (w <= 0 || h <= 0 || path.empty()) {
+        log(LogLevel::Warn, "Texture: bad picture %s of %dx%d", path.c_str(), w, h);
+        return nullptr;
+    }
+    auto t = RefPtr<Texture>::adopt(new Texture(w, h, format, resolveScale(contentScale)));
+    t->m_name = path;
+    t->m_file = path;
+    return t;
+}
+
+bool Texture::readPictureSize(const std::string& path, int& width, int& height, std::string* error)
+{
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = "Texture: " + path + ": " + why;
+        return false;
+    };
+    SDL_RWops* file = FileUtils::getInstance().openFile(path);
+    if (!file)
+        return fail("cannot be opened");
+    // The signature, then the first chunk, which must be IHDR: its length, its
+    // name, then width and height.
+    unsigned char head[24];
+    const size_t got = SDL_RWread(file, head, 1, sizeof head);
+    SDL_RWclose(file);
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got != sizeof head || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return fail("not a PNG picture");
+    const uint32_t w = bigEndian32(head + 16), h = bigEndian32(head + 20);
+    constexpr uint32_t kMaxSide = 16384; // beyond what any renderer takes
+    if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide)
+        return fail("a picture of " + std::to_string(w) + "x" + std::to_string(h) + " pixels is not drawn");
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
 }
 
 RefPtr<Texture> Texture::createFromSurface(SDL_Surface* surface, PixelFormat format, float contentScale)
@@ -227,7 +381,12 @@ size_t Texture::getByteSize() const
 
 size_t Texture::getCpuByteSize() const
 {
-    return m_surface ? static_cast<size_t>(m_surface->pitch) * static_cast<size_t>(m_surface->h) : 0;
+    auto bytes = [](const SDL_Surface* s) { return s ? static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h) : 0; };
+    if (m_pending) { // decoded ahead, not taken in yet
+        std::lock_guard lock(m_pending->mutex);
+        return bytes(m_surface) + bytes(m_pending->surface);
+    }
+    return bytes(m_surface);
 }
 
 size_t Texture::getDeviceByteSize() const
@@ -321,21 +480,89 @@ void Texture::upload(Device& d, bool full)
     d.version = m_version;
 }
 
-bool Texture::reload()
+// Takes in pixels decoded from the file; false (drawn as nothing from then
+// on) when there are none or they do not fit the picture.
+bool Texture::adopt(SDL_Surface* s)
 {
-    SDL_Surface* s = decodeFile(m_file, m_format, nullptr, m_fit);
-    if (!s)
-        return false;
-    if (s->w != m_width || s->h != m_height) {
+    if (s && (s->w != m_width || s->h != m_height)) {
         log(LogLevel::Warn, "Texture: %s is now %dx%d, not %dx%d; not drawn", m_file.c_str(), s->w, s->h, m_width,
             m_height);
         SDL_FreeSurface(s);
+        s = nullptr;
+    }
+    if (!s) {
+        m_unreadable = true;
         return false;
     }
-    ++m_reloads;
-    log(LogLevel::Info, "Texture: %s decoded again for another renderer", m_file.c_str());
     m_surface = s;
+    if (m_decoded)
+        ++m_reloads;
+    else
+        findCoverage(); // a picture for later: its first pixels
+    m_decoded = true;
     return true;
+}
+
+bool Texture::reload()
+{
+    const bool again = m_decoded;
+    if (!adopt(decodeFile(m_file, m_format, nullptr, m_fit)))
+        return false;
+    log(LogLevel::Info,
+        again ? "Texture: %s decoded again for another renderer" : "Texture: %s decoded when first drawn",
+        m_file.c_str());
+    return true;
+}
+
+// The pixels decoded ahead, waited for when the decode is still under way;
+// false when none was asked for or it failed (said in the log).
+bool Texture::takePending()
+{
+    if (!m_pending)
+        return false;
+    std::shared_ptr<TextureDecode> job = std::move(m_pending);
+    SDL_Surface* s = nullptr;
+    std::string error;
+    {
+        std::unique_lock lock(job->mutex);
+        job->done.wait(lock, [&] { return job->finished; });
+        s = std::exchange(job->surface, nullptr);
+        error = job->error;
+    }
+    if (!s)
+        log(LogLevel::Warn, "%s", error.empty() ? ("Texture: " + m_file + " was not decoded").c_str() : error.c_str());
+    return adopt(s);
+}
+
+void Texture::prefetchPixels()
+{
+    if (m_file.empty() || m_unreadable || hasPixels())
+        return;
+    IMG_Init(IMG_INIT_PNG); // here, not on the decoding thread
+    m_pending = std::make_shared<TextureDecode>();
+    m_pending->path = m_file;
+    m_pending->format = m_format;
+    m_pending->fit = m_fit;
+    DecodeQueue::get().push(m_pending);
+}
+
+bool Texture::isAnyPrefetching() { return DecodeQueue::get().busy(); }
+
+void Texture::unloadPixels()
+{
+    if (m_file.empty())
+        return;
+    if (m_pending) {
+        std::lock_guard lock(m_pending->mutex);
+        m_pending->dropped = true;
+    }
+    m_pending.reset();
+    for (auto& d : m_devices)
+        SDL_DestroyTexture(d.texture);
+    m_devices.clear();
+    SDL_FreeSurface(m_surface);
+    m_surface = nullptr;
+    m_dirty.clear();
 }
 
 Texture::Device* Texture::deviceFor(SDL_Renderer* renderer)
@@ -348,7 +575,7 @@ Texture::Device* Texture::deviceFor(SDL_Renderer* renderer)
 
 Texture::Device* Texture::makeDevice(SDL_Renderer* renderer, bool target)
 {
-    if (!m_surface && (m_file.empty() || !reload()))
+    if (!m_surface && !takePending() && (m_file.empty() || m_unreadable || !reload()))
         return nullptr;
     const bool native = !target && m_format == PixelFormat::RGBA4444 && supportsNative4444(renderer);
     SDL_Texture* t =

@@ -30,6 +30,8 @@ struct ImageFit {
     explicit operator bool() const { return height > 0; }
     bool operator==(const ImageFit&) const = default;
 };
+// A picture file being decoded in the background for a texture.
+struct TextureDecode;
 
 // What the textures alive hold, in bytes.
 struct TextureMemory {
@@ -45,6 +47,10 @@ struct TextureMemory {
 // decodes the file again for a renderer that has none (a new window, a
 // software render target); one made in memory keeps its copy, since nothing
 // else could bring it back when a renderer goes away.
+// A picture from a file may also be made before its pixels are decoded
+// (createDeferred): they are decoded when a renderer first needs them, or
+// beforehand in the background (prefetchPixels). A file that cannot be decoded
+// then is said once in the log and drawn as nothing.
 class Texture : public Ref {
 public:
     // Loads a picture file (full path) with SDL_image; nullptr and a log line
@@ -61,6 +67,12 @@ public:
     // `fit` say how to decode it again when a renderer needs the pixels.
     static RefPtr<Texture> createFromDecoded(SDL_Surface* decoded, const std::string& path, PixelFormat format,
                                              float contentScale = 0, ImageFit fit = {});
+    // A picture file of a known pixel size whose pixels are not decoded yet.
+    static RefPtr<Texture> createDeferred(const std::string& path, int pixelsWide, int pixelsHigh, PixelFormat format,
+                                          float contentScale = 0);
+    // The pixel size a PNG file's header gives, read without decoding; false
+    // and why in `error` when it is not a PNG or cannot be read. Any thread.
+    static bool readPictureSize(const std::string& path, int& width, int& height, std::string* error = nullptr);
     // Copies a surface of any format.
     static RefPtr<Texture> createFromSurface(SDL_Surface* surface, PixelFormat format, float contentScale = 0);
     // A transparent texture to draw into (render targets, label pages).
@@ -86,6 +98,21 @@ public:
     size_t getDeviceByteSize() const;
     // Times the file was decoded again for a renderer.
     int getReloadCount() const { return m_reloads; }
+
+    // Whether the pixels are held somewhere: a CPU copy, a renderer's texture,
+    // or a decode under way.
+    bool hasPixels() const { return m_surface || !m_devices.empty() || m_pending; }
+    // A picture from a file without its pixels starts decoding them on a
+    // background thread (one picture at a time), so that its first draw need
+    // not wait; they are taken in when it is first drawn.
+    void prefetchPixels();
+    // A picture from a file lets go of its pixels (its CPU copy, every
+    // renderer's texture, a decode under way); they are decoded again when it
+    // is next drawn.
+    void unloadPixels();
+    // Its file could not be decoded when the pixels were needed: drawn as
+    // nothing from then on.
+    bool isUnreadable() const { return m_unreadable; }
 
     // The file it came from, or a name given by its maker.
     const std::string& getName() const { return m_name; }
@@ -128,11 +155,14 @@ public:
     static TextureMemory getMemoryInUse();
     // A renderer is going away: every texture drops what it made for it.
     static void releaseDeviceTextures(SDL_Renderer* renderer);
+    // Whether any prefetchPixels() decode is still queued or under way.
+    static bool isAnyPrefetching();
     // Whether this renderer draws RGBA4444 natively (else 4444 is emulated).
     static bool supportsNative4444(SDL_Renderer* renderer);
 
 private:
     Texture(SDL_Surface* argb, PixelFormat format, float contentScale);
+    Texture(int width, int height, PixelFormat format, float contentScale);
     struct Device {
         SDL_Renderer* renderer;
         SDL_Texture* texture;
@@ -145,12 +175,17 @@ private:
     void upload(Device& d, bool full);
     bool reload();
     void findCoverage();
+    bool takePending();
+    bool adopt(SDL_Surface* decoded);
 
     SDL_Surface* m_surface = nullptr;
     // The file the pixels can be decoded from again; empty for pictures made in memory.
     std::string m_file;
     ImageFit m_fit;
     int m_reloads = 0;
+    bool m_unreadable = false;
+    bool m_decoded = false;                   // the file's pixels were in hand once
+    std::shared_ptr<TextureDecode> m_pending; // a background decode of the file
     int m_width = 0, m_height = 0;
     float m_contentScale = 1;
     PixelFormat m_format = PixelFormat::RGBA8888;

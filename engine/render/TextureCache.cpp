@@ -31,6 +31,8 @@ DecodedImage::DecodedImage(DecodedImage&& other) noexcept
       format(other.format),
       fit(other.fit),
       surface(std::exchange(other.surface, nullptr)),
+      width(other.width),
+      height(other.height),
       error(std::move(other.error))
 {
 }
@@ -43,6 +45,8 @@ DecodedImage& DecodedImage::operator=(DecodedImage&& other) noexcept
         format = other.format;
         fit = other.fit;
         surface = std::exchange(other.surface, nullptr);
+        width = other.width;
+        height = other.height;
         error = std::move(other.error);
     }
     return *this;
@@ -87,6 +91,18 @@ DecodedImage TextureCache::decodeImage(const std::string& name, PixelFormat form
     return decodeFile(key, format, fit);
 }
 
+DecodedImage TextureCache::probeImage(const std::string& name, PixelFormat format)
+{
+    DecodedImage out;
+    out.key = keyFor(name);
+    out.format = format;
+    if (out.key.empty())
+        out.error = "TextureCache: picture not found: " + name;
+    else if (!Texture::readPictureSize(out.key, out.width, out.height, &out.error))
+        out.width = out.height = 0;
+    return out;
+}
+
 Texture* TextureCache::addImage(const std::string& name) { return addImage(name, ImageFit{}); }
 
 Texture* TextureCache::addImage(const std::string& name, ImageFit fit)
@@ -108,7 +124,8 @@ Texture* TextureCache::addImage(const std::string& name, ImageFit fit)
 
 Texture* TextureCache::addDecodedImage(DecodedImage image)
 {
-    if (!image.surface) {
+    const bool deferred = !image.surface && image.width > 0 && image.height > 0;
+    if (!image.surface && !deferred) {
         log(LogLevel::Warn, "%s", image.error.c_str());
         return nullptr;
     }
@@ -116,8 +133,11 @@ Texture* TextureCache::addDecodedImage(DecodedImage image)
     auto it = m_textures.find(key);
     if (it != m_textures.end())
         return it->second.get();
-    RefPtr<Texture> t =
-        Texture::createFromDecoded(std::exchange(image.surface, nullptr), image.key, image.format, 0, image.fit);
+    RefPtr<Texture> t = deferred ? Texture::createDeferred(image.key, image.width, image.height, image.format)
+                                 : Texture::createFromDecoded(std::exchange(image.surface, nullptr), image.key,
+                                                              image.format, 0, image.fit);
+    if (!t)
+        return nullptr;
     m_textures.emplace(key, t);
     return t.get();
 }
@@ -145,6 +165,12 @@ void TextureCache::removeTextureForKey(const std::string& name)
     key += '#';
     for (auto it = m_textures.lower_bound(key); it != m_textures.end() && it->first.starts_with(key);)
         it = m_textures.erase(it);
+}
+
+void TextureCache::removeTexture(const Texture* texture)
+{
+    for (auto it = m_textures.begin(); it != m_textures.end();)
+        it = it->second.get() == texture ? m_textures.erase(it) : std::next(it);
 }
 
 void TextureCache::removeUnusedTextures()

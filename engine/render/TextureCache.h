@@ -17,7 +17,8 @@ struct DecodedImage {
     PixelFormat format = PixelFormat::RGBA8888;
     ImageFit fit;                   // how it was scaled as it was decoded
     SDL_Surface* surface = nullptr; // the texture's pixels (Texture::decodeFile)
-    std::string error;              // why there is no surface, as a log line says it
+    int width = 0, height = 0;      // without a surface: the size of pixels to decode when first drawn
+    std::string error;              // why there is neither, as a log line says it
 
     DecodedImage() = default;
     DecodedImage(DecodedImage&& other) noexcept;
@@ -43,6 +44,9 @@ public:
     // Finds and decodes a picture as addImage would, but touches no cache and
     // writes no log line, so any thread may call it.
     static DecodedImage decodeImage(const std::string& name, PixelFormat format, ImageFit fit = {});
+    // The same, but only the picture's size is read: its texture decodes the
+    // pixels when first drawn (Texture::createDeferred).
+    static DecodedImage probeImage(const std::string& name, PixelFormat format);
     // Main thread: the texture of a decoded picture, cached under its key (the
     // one cached already if there is one); nullptr and the decoder's error as
     // a log line when it failed.
@@ -54,6 +58,8 @@ public:
 
     // Drops a picture, with every scaled one made of its file.
     void removeTextureForKey(const std::string& name);
+    // Forgets a texture under whichever key it is cached.
+    void removeTexture(const Texture* texture);
     // Drops textures that nothing but the cache holds.
     void removeUnusedTextures();
     void removeAllTextures();

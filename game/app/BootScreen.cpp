@@ -11,6 +11,7 @@
 #include "engine/ui/MessageBox.h"
 #include "game/app/SoundMix.h"
 #include "game/menus/MainScreen.h"
+#include "game/shop/WorldSheets.h"
 #include "game/state/Conf.h"
 
 #include <cmath>
@@ -98,9 +99,47 @@ bool BootScreen::init()
     log("BS: Conf ncash,%d", conf->cash);
     noticeStoreTrouble();
 
-    // 4. The logo fills the screen's height. Scaled to the frame as it is
-    // decoded, it is drawn 1:1 and only what shows is stored, unless it was
-    // decoded ahead without the frame's size.
+    // 4. The logo fills the screen's height.
+    showLogo();
+
+    // 5. The sheets load as 16-bit textures.
+    log("BS: loading sprite sheets");
+    Texture::setDefaultPixelFormat(PixelFormat::RGBA4444);
+
+    // 6, 7. The main sheet, then one sheet per world after the first, decoded
+    // on worker threads while the logo shows; update() takes them in.
+    m_pLoader = std::make_unique<AssetLoader>();
+    // Without the main sheet no screen has a button to press: better to stop and say so.
+    m_pLoader->addSpriteSheet("sprite.plist", PixelFormat::RGBA4444, [this](bool loaded) {
+        if (!loaded)
+            cannotStart();
+    });
+    for (size_t n = 1; n < conf->worlds.size(); ++n) {
+        log("BS: world sheet %d", static_cast<int>(n));
+        // Its frames now, its pixels where a screen may show them: a player may never pick it.
+        m_pLoader->addSpriteSheet(worldsheets::plist(n), PixelFormat::RGBA4444, {}, AssetLoader::Upload::WhenDrawn);
+    }
+
+    // 8. Sounds, then the music.
+    AudioEngine& audio = AudioEngine::getInstance();
+    audio.setBackgroundMusicVolume(soundmix::kMusicVolume);
+    audio.setEffectsVolume(soundmix::kEffectsVolume);
+    for (const char* effect : kEffects)
+        m_pLoader->addEffect(effect);
+    m_pLoader->addMusic(kMusic);
+
+    // 9, 10. Wait 3 s, then the main screen.
+    log("BS: runMain");
+    runAction(Sequence::create({DelayTime::create(3), CallFunc::create([this] { menuPlayCallback(this); })}));
+    scheduleUpdate();
+    return true;
+}
+
+// Scaled to the frame as it is decoded, the logo is drawn 1:1 and only what
+// shows is stored, unless it was decoded ahead without the frame's size.
+void BootScreen::showLogo()
+{
+    Director& director = Director::getInstance();
     Size visible = director.getVisibleSize();
     const Size frame = director.getFrameSize();
     const ImageFit fit{static_cast<int>(std::lround(frame.height)), static_cast<int>(std::lround(frame.width))};
@@ -118,39 +157,25 @@ bool BootScreen::init()
         logo->setBlendFunc(BlendFunc::DISABLE);
         addChild(logo);
     }
+}
 
-    // 5. The sheets load as 16-bit textures.
-    log("BS: loading sprite sheets");
-    Texture::setDefaultPixelFormat(PixelFormat::RGBA4444);
+void BootScreen::onEnter()
+{
+    Layer::onEnter();
+    if (!m_pLogo && m_pLoader) // shown again after the logo went
+        showLogo();
+}
 
-    // 6, 7. The main sheet, then one sheet per world after the first, decoded
-    // on worker threads while the logo shows; update() takes them in.
-    m_pLoader = std::make_unique<AssetLoader>();
-    // Without the main sheet no screen has a button to press: better to stop and say so.
-    m_pLoader->addSpriteSheet("sprite.plist", PixelFormat::RGBA4444, [this](bool loaded) {
-        if (!loaded)
-            cannotStart();
-    });
-    for (size_t n = 1; n < conf->worlds.size(); ++n) {
-        log("BS: world sheet %d", static_cast<int>(n));
-        // Reaches the renderer when its world is first drawn: a player may never pick it.
-        m_pLoader->addSpriteSheet("world" + std::to_string(n) + ".plist", PixelFormat::RGBA4444, {},
-                                  AssetLoader::Upload::WhenDrawn);
+// Covered by the main screen for good: the logo (megabytes at 32 bits) goes.
+void BootScreen::onExit()
+{
+    if (m_pLogo) {
+        RefPtr<Texture> picture = m_pLogo->getTexture();
+        removeChild(m_pLogo);
+        m_pLogo = nullptr;
+        TextureCache::getInstance().removeTexture(picture.get());
     }
-
-    // 8. Sounds, then the music.
-    AudioEngine& audio = AudioEngine::getInstance();
-    audio.setBackgroundMusicVolume(soundmix::kMusicVolume);
-    audio.setEffectsVolume(soundmix::kEffectsVolume);
-    for (const char* effect : kEffects)
-        m_pLoader->addEffect(effect);
-    m_pLoader->addMusic(kMusic);
-
-    // 9, 10. Wait 3 s, then the main screen.
-    log("BS: runMain");
-    runAction(Sequence::create({DelayTime::create(3), CallFunc::create([this] { menuPlayCallback(this); })}));
-    scheduleUpdate();
-    return true;
+    Layer::onExit();
 }
 
 // What has loaded is taken in a little every frame, so the logo's frames stay smooth.

@@ -17,6 +17,9 @@ public:
     ~BootScreen() override;
     bool init() override;
     void update(float dt) override;
+    // The logo is only held while the boot screen shows.
+    void onEnter() override;
+    void onExit() override;
 
     void menuPlayCallback(engine::Node* sender);
 
@@ -30,6 +33,7 @@ public:
 
 private:
     void cannotStart();
+    void showLogo();
 
     engine::Sprite* m_pLogo = nullptr;
     std::unique_ptr<engine::AssetLoader> m_pLoader;

@@ -14,6 +14,7 @@
 #include "game/shop/DailyGoodieScene.h"
 #include "game/shop/ItemSelector.h"
 #include "game/shop/ShopScene.h"
+#include "game/shop/WorldSheets.h"
 #include "game/state/Conf.h"
 
 using namespace engine;
@@ -35,6 +36,8 @@ MainScreen::~MainScreen() { log("~MainScreen"); }
 void MainScreen::onEnter()
 {
     Layer::onEnter();
+    // Any world's pictures may be shown next (this screen, the shop, the selector).
+    worldsheets::prefetchAll();
     Conf* conf = Conf::getInstance();
     // The selector or the shop may have changed the selection.
     setPictures(m_pCarItem, conf->cars.at(conf->playerCar).shopPicture);

@@ -20,6 +20,7 @@
 #include "game/hud/HUD.h"
 #include "game/run/OverlayParts.h"
 #include "game/run/ParticleScale.h"
+#include "game/shop/WorldSheets.h"
 #include "game/state/Conf.h"
 #include "game/state/TextOutline.h"
 #include "game/street/ObjectCreator.h"
@@ -113,6 +114,8 @@ bool GameScene::init()
         return false;
     }
     Conf* conf = Conf::getInstance();
+    // Other worlds' pictures are not shown in this run.
+    worldsheets::keepOnly(conf->world);
 
     // 1. Touches, keys and contacts.
     log("GS: touch ");

@@ -8,6 +8,7 @@
 #include "game/bridge/EasyTracker.h"
 #include "game/shop/ShopFrame.h"
 #include "game/shop/ShopScene.h"
+#include "game/shop/WorldSheets.h"
 #include "game/state/Conf.h"
 
 using namespace engine;
@@ -42,6 +43,8 @@ bool ItemSelector::init()
         log("Shop: super init failed");
         return false;
     }
+    // Every world's picture is shown (already decoded when the main screen came first).
+    worldsheets::prefetchAll();
 
     // 2. Touches for "Exit" and the popup; keys only log.
     EventDispatcher& dispatcher = Director::getInstance().getEventDispatcher();

@@ -7,6 +7,7 @@
 #include "game/bridge/EasyTracker.h"
 #include "game/shop/ShopFrame.h"
 #include "game/shop/ShopView.h"
+#include "game/shop/WorldSheets.h"
 #include "game/state/Conf.h"
 
 #include <string>
@@ -41,6 +42,8 @@ bool ShopScene::init()
         log("Shop: super init failed");
         return false;
     }
+    // Every world's picture is shown (already decoded when the main screen came first).
+    worldsheets::prefetchAll();
 
     // 2. Touches for "Exit"; keys only log.
     EventDispatcher& dispatcher = Director::getInstance().getEventDispatcher();

@@ -5,6 +5,7 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/render/AssetLoader.h"
+#include "engine/render/Sprite.h"
 
 #include <condition_variable>
 #include <map>
@@ -416,8 +417,9 @@ TEST_F(AssetLoaderTest, FramesUploadWhatTheyTakeInAndAWaitLeavesItToTheFirstDraw
     EXPECT_EQ(late->getDeviceByteSize(), 0u);
 }
 
-// A sheet asked for "when drawn" is not uploaded even by a frame that takes it in.
-TEST_F(AssetLoaderTest, ASheetForLaterReachesTheRendererOnlyWhenFirstDrawn)
+// A sheet asked for "when drawn" is only read: its frames are in, its pixels
+// are not decoded until a frame draws it.
+TEST_F(AssetLoaderTest, ASheetForLaterIsDecodedOnlyWhenFirstDrawn)
 {
     writeSheet("now");
     writeSheet("later");
@@ -436,10 +438,121 @@ TEST_F(AssetLoaderTest, ASheetForLaterReachesTheRendererOnlyWhenFirstDrawn)
     Texture* later = SpriteFrameCache::getInstance().getSpriteFrameByName("later.png")->getTexture();
     EXPECT_GT(now->getDeviceByteSize(), 0u);
     EXPECT_EQ(now->getCpuByteSize(), 0u) << "a picture from a file keeps no copy once on the renderer";
-    EXPECT_EQ(later->getDeviceByteSize(), 0u);
-    EXPECT_EQ(later->getCpuByteSize(), 8u * 8u * 2u) << "its 16-bit copy, until drawn";
+    EXPECT_FALSE(later->hasPixels());
+    EXPECT_EQ(later->getCpuByteSize(), 0u);
+    EXPECT_EQ(later->getPixelsWide(), 8);
+    EXPECT_EQ(later->getPixelsHigh(), 8);
+    EXPECT_EQ(timesRead("later.png"), 1) << "only its header";
 
-    ASSERT_NE(later->getDeviceTexture(sdl), nullptr);
+    auto scene = Scene::create();
+    auto sprite = Sprite::createWithSpriteFrameName("later.png");
+    sprite->setPosition(20, 20);
+    scene->addChild(sprite);
+    drawFrame(*scene);
+    EXPECT_EQ(pixel(20, kH - 20) & 0xFFFFFF, 0x336699u);
+    EXPECT_EQ(timesRead("later.png"), 2);
+    EXPECT_TRUE(readers("later.png").count(m_main)) << "nothing asked for it ahead";
     EXPECT_GT(later->getDeviceByteSize(), 0u);
     EXPECT_EQ(later->getCpuByteSize(), 0u);
+}
+
+// Asked for ahead, the pixels are decoded on another thread and the first draw
+// only takes them in; let go of, they are decoded again when next drawn.
+TEST_F(AssetLoaderTest, APrefetchedPictureIsDecodedAwayFromTheMainThreadAndCanBeLetGo)
+{
+    writeSheet("later");
+    {
+        AssetLoader loader(1);
+        loader.addSpriteSheet("later.plist", PixelFormat::RGBA4444, {}, AssetLoader::Upload::WhenDrawn);
+        loader.finish();
+    }
+    Texture* later = SpriteFrameCache::getInstance().getSpriteFrameByName("later.png")->getTexture();
+    ASSERT_FALSE(later->hasPixels());
+    later->prefetchPixels();
+    EXPECT_TRUE(later->hasPixels());
+    for (int i = 0; i < 20000 && Texture::isAnyPrefetching(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(Texture::isAnyPrefetching());
+    EXPECT_EQ(timesRead("later.png"), 2);
+    EXPECT_FALSE(readers("later.png").count(m_main));
+    EXPECT_EQ(later->getCpuByteSize(), 8u * 8u * 2u) << "its 16-bit pixels, waiting for the first draw";
+    later->prefetchPixels(); // held already: nothing more
+    EXPECT_EQ(timesRead("later.png"), 2);
+
+    auto scene = Scene::create();
+    auto sprite = Sprite::createWithSpriteFrameName("later.png");
+    sprite->setPosition(20, 20);
+    scene->addChild(sprite);
+    drawFrame(*scene);
+    EXPECT_EQ(pixel(20, kH - 20) & 0xFFFFFF, 0x336699u);
+    EXPECT_EQ(timesRead("later.png"), 2) << "not decoded a second time";
+    EXPECT_EQ(later->getCpuByteSize(), 0u);
+    EXPECT_EQ(later->getReloadCount(), 0);
+
+    later->unloadPixels();
+    EXPECT_FALSE(later->hasPixels());
+    EXPECT_EQ(later->getDeviceByteSize(), 0u);
+    drawFrame(*scene);
+    EXPECT_EQ(pixel(20, kH - 20) & 0xFFFFFF, 0x336699u);
+    EXPECT_EQ(timesRead("later.png"), 3);
+    EXPECT_EQ(later->getReloadCount(), 1);
+}
+
+// A picture for later whose file is gone or damaged by the time it is needed
+// (drawn at once, or asked for ahead) is drawn as nothing: said once in the
+// log, never decoded again frame after frame, and nothing else suffers.
+TEST_F(AssetLoaderTest, APictureForLaterThatCannotBeDecodedIsDrawnAsNothingAndSaidOnce)
+{
+    struct Case {
+        const char* name;
+        bool damaged; // else removed
+        bool ahead;   // prefetched before the first draw
+    };
+    for (const Case& c : {Case{"gone", false, false}, Case{"damaged", true, false}, Case{"gone ahead", false, true},
+                          Case{"damaged ahead", true, true}}) {
+        SCOPED_TRACE(c.name);
+        SpriteFrameCache::getInstance().removeAllSpriteFrames();
+        TextureCache::getInstance().removeAllTextures();
+        writeSheet("later");
+        writeSheet("fine");
+        {
+            AssetLoader loader(1);
+            loader.addSpriteSheet("later.plist", PixelFormat::RGBA4444, {}, AssetLoader::Upload::WhenDrawn);
+            loader.addSpriteSheet("fine.plist", PixelFormat::RGBA4444);
+            loader.finish();
+        }
+        if (c.damaged)
+            writeFile("later.png", "\x89PNG\r\n\x1a\n but not a picture after all");
+        else
+            fs::remove(dir / "later.png");
+        Texture* later = SpriteFrameCache::getInstance().getSpriteFrameByName("later.png")->getTexture();
+        if (c.ahead) {
+            later->prefetchPixels();
+            for (int i = 0; i < 20000 && Texture::isAnyPrefetching(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const size_t linesBefore = lines().size();
+
+        auto scene = Scene::create();
+        auto broken = Sprite::createWithSpriteFrameName("later.png");
+        auto fine = Sprite::createWithSpriteFrameName("fine.png");
+        ASSERT_TRUE(broken && fine);
+        broken->setPosition(20, 20);
+        fine->setPosition(60, 20);
+        scene->addChild(broken);
+        scene->addChild(fine);
+        drawFrame(*scene);
+        const int readsAfterFirst = timesRead("later.png");
+        for (int i = 0; i < 2; ++i)
+            drawFrame(*scene);
+        EXPECT_EQ(pixel(20, kH - 20) & 0xFFFFFF, 0u) << "nothing drawn, not garbage";
+        EXPECT_EQ(pixel(60, kH - 20) & 0xFFFFFF, 0x336699u);
+        EXPECT_TRUE(later->isUnreadable());
+        EXPECT_EQ(timesRead("later.png"), readsAfterFirst) << "no decode after the failed one";
+        int said = 0;
+        const auto all = lines();
+        for (size_t i = linesBefore; i < all.size(); ++i)
+            said += all[i].second.find("later.png") != std::string::npos;
+        EXPECT_EQ(said, 1);
+    }
 }

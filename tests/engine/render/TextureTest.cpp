@@ -277,3 +277,36 @@ TEST_F(TextureTest, AFittedPictureIsCachedApartAndDecodedAgainWithItsFit)
     TextureCache::getInstance().removeTextureForKey("bands.png");
     EXPECT_EQ(TextureCache::getInstance().getTextureCount(), 0u);
 }
+
+// The size of a picture for later comes from its PNG header alone; anything
+// else is refused with the reason, never taken for a size.
+TEST_F(TextureTest, PictureSizeIsReadFromThePngHeaderOrRefused)
+{
+    writeSolidPNG("p.png", 7, 3, 0xFF000000);
+    int w = 0, h = 0;
+    std::string error;
+    ASSERT_TRUE(Texture::readPictureSize((dir / "p.png").string(), w, h, &error)) << error;
+    EXPECT_EQ(w, 7);
+    EXPECT_EQ(h, 3);
+
+    const std::string signature = "\x89PNG\r\n\x1a\n";
+    const std::string ihdr = std::string("\0\0\0\x0dIHDR", 8);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    };
+    for (const Case& c :
+         {Case{"text", "not a picture at all, just text", "not a PNG"}, Case{"short", signature + ihdr, "not a PNG"},
+          Case{"no width", signature + ihdr + std::string("\0\0\0\0\0\0\0\x05", 8), "is not drawn"},
+          Case{"huge", signature + ihdr + std::string("\x7f\0\0\0\0\0\0\x05", 8), "is not drawn"}}) {
+        SCOPED_TRACE(c.name);
+        writeFile("bad.png", c.bytes);
+        error.clear();
+        w = h = 0;
+        EXPECT_FALSE(Texture::readPictureSize((dir / "bad.png").string(), w, h, &error));
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        EXPECT_EQ(w, 0);
+    }
+    EXPECT_FALSE(Texture::readPictureSize((dir / "none.png").string(), w, h, &error));
+}

@@ -3,10 +3,13 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FileUtils.h"
 #include "engine/render/AssetLoader.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
+#include "engine/scene/Director.h"
 #include "game/app/BootScreen.h"
+#include "game/run/GameScene.h"
 #include "game/state/Conf.h"
 
 #include <SDL.h>
@@ -130,6 +133,34 @@ TEST_F(BootScreenTest, TheMainScreenComesWithEverySheetAndSoundLoaded)
           "audio/crash2.mp3", "audio/crash3.mp3", "audio/cash.mp3", "audio/carengine.mp3", "audio/fire.mp3"})
         EXPECT_TRUE(audio.isEffectLoaded(effect)) << effect;
     EXPECT_TRUE(audio.isBackgroundMusicLoaded("audio/music.mp3"));
+}
+
+// What only the boot screen or another world shows is not held where nothing
+// shows it: the logo goes with the handover; the other worlds' sheets are
+// decoded ahead on the main screen (the shop and the selector show them) and
+// let go of by a run in the first world.
+TEST_F(BootScreenTest, OnlyWhatAScreenMayShowIsHeld)
+{
+    launch();
+    RefPtr<Texture> logo;
+    for (Node* child : runningLayer<BootScreen>()->getChildren())
+        if (auto* sprite = dynamic_cast<Sprite*>(child))
+            logo = sprite->getTexture();
+    ASSERT_TRUE(logo);
+    auto& frames = SpriteFrameCache::getInstance();
+    tap(100, 100);
+    ASSERT_EQ(Director::getInstance().getSceneCount(), 2u);
+    EXPECT_EQ(logo->getReferenceCount(), 1u) << "held by nothing but this test";
+    for (const char* sheet : {"world1.plist", "world2.plist"}) {
+        Texture* t = frames.getSheetTexture(sheet);
+        ASSERT_NE(t, nullptr) << sheet;
+        EXPECT_TRUE(t->hasPixels()) << sheet << " is decoded ahead";
+    }
+    Conf::getInstance()->world = 0;
+    Director::getInstance().pushScene(GameScene::createScene());
+    for (const char* sheet : {"world1.plist", "world2.plist"})
+        EXPECT_FALSE(frames.getSheetTexture(sheet)->hasPixels()) << sheet;
+    EXPECT_TRUE(frames.getSpriteFrameByName(Conf::getInstance()->worlds.at(1).shopPicture)) << "its frames stay";
 }
 
 // Without its main sheet the game cannot show a button: it says so once and

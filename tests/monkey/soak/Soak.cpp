@@ -52,6 +52,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace engine;
@@ -272,6 +273,9 @@ int main(int argc, char** argv)
             backend->stepFrames(1);
             ++frame;
         }
+        // The main screen decodes other worlds' pictures in the background: measured once they are in.
+        for (int i = 0; i < 10000 && Texture::isAnyPrefetching(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const Resident r = resident();
         memory.push_back(r.total);
         std::printf("run %3d: %-6s %5llu frames, %s, resident %.1f MiB (%.1f MiB anonymous; %s)\n", done, how.c_str(),
