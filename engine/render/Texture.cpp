@@ -93,33 +93,83 @@ SDL_Surface* keptForm(SDL_Surface* s, PixelFormat format)
     return convertOwned(s, k4444Format);
 }
 
+// Where a channel's byte lies in a pixel of a little-endian surface with 8-bit
+// channels; -1 when it has none.
+int channelByte(Uint32 mask)
+{
+    for (int i = 0; i < 4; ++i)
+        if (mask == (0xFFu << (8 * i)))
+            return i;
+    return -1;
+}
+
 // An owned surface scaled to `fit` (smoothly), freeing the original; nullptr
-// when SDL cannot. The whole picture is scaled before the cut, so that each
-// pixel kept is the one a renderer would draw there.
+// when SDL cannot. Each pixel kept is sampled where a renderer drawing the
+// whole picture, scaled and centred, would sample it (texel centres,
+// bilinear, edges clamped), and straight into the cut: no scaled copy of the
+// whole picture, no 32-bit copy of the decoded one.
 SDL_Surface* fitOwned(SDL_Surface* s, ImageFit fit)
 {
-    const int fullWidth = std::max(1, static_cast<int>(std::lround(static_cast<double>(s->w) * fit.height / s->h)));
+    const double k = static_cast<double>(fit.height) / s->h;
+    const int fullWidth = std::max(1, static_cast<int>(std::lround(s->w * k)));
     const int width = fit.maxWidth > 0 ? std::min(fullWidth, fit.maxWidth) : fullWidth;
     if (fullWidth == s->w && fit.height == s->h && width == fullWidth)
         return s;
-    if (s->format->format != kSurfaceFormat && !(s = convertOwned(s, kSurfaceFormat)))
+    const SDL_PixelFormat* f = s->format;
+    int r = channelByte(f->Rmask), g = channelByte(f->Gmask), b = channelByte(f->Bmask), a = channelByte(f->Amask);
+    if (SDL_BYTEORDER != SDL_LIL_ENDIAN || (f->BytesPerPixel != 3 && f->BytesPerPixel != 4) || r < 0 || g < 0 ||
+        b < 0 || (f->Amask && a < 0)) {
+        if (!(s = convertOwned(s, kSurfaceFormat)))
+            return nullptr;
+        f = s->format;
+        r = 2, g = 1, b = 0, a = 3;
+    }
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, fit.height, 32, kSurfaceFormat);
+    if (!out) {
+        SDL_FreeSurface(s);
         return nullptr;
-    SDL_Surface* full = SDL_CreateRGBSurfaceWithFormat(0, fullWidth, fit.height, 32, kSurfaceFormat);
-    if (full && SDL_SoftStretchLinear(s, nullptr, full, nullptr) != 0) {
-        SDL_FreeSurface(full);
-        full = nullptr;
+    }
+    // Per column and per row: the two source texels and the second one's weight (of 256).
+    struct Tap {
+        int first, second, weight;
+    };
+    auto taps = [](int count, int size, double scale, double offset) {
+        std::vector<Tap> t(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const double at = (i + 0.5 + offset) / scale - 0.5;
+            const double lo = std::floor(at);
+            const int first = static_cast<int>(lo);
+            t[size_t(i)] = {std::clamp(first, 0, size - 1), std::clamp(first + 1, 0, size - 1),
+                            static_cast<int>(std::lround((at - lo) * 256))};
+        }
+        return t;
+    };
+    const std::vector<Tap> cols = taps(width, s->w, k, (s->w * k - width) / 2);
+    const std::vector<Tap> rows = taps(fit.height, s->h, k, 0);
+    const int bpp = f->BytesPerPixel;
+    const auto* src = static_cast<const uint8_t*>(s->pixels);
+    for (int y = 0; y < fit.height; ++y) {
+        const Tap& ty = rows[size_t(y)];
+        const uint8_t* top = src + ty.first * s->pitch;
+        const uint8_t* bottom = src + ty.second * s->pitch;
+        auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch);
+        for (int x = 0; x < width; ++x) {
+            const Tap& tx = cols[size_t(x)];
+            const uint8_t* p00 = top + tx.first * bpp;
+            const uint8_t* p01 = top + tx.second * bpp;
+            const uint8_t* p10 = bottom + tx.first * bpp;
+            const uint8_t* p11 = bottom + tx.second * bpp;
+            auto mix = [&](int c) -> uint32_t {
+                if (c < 0)
+                    return 255;
+                const int upper = p00[c] * (256 - tx.weight) + p01[c] * tx.weight;
+                const int lower = p10[c] * (256 - tx.weight) + p11[c] * tx.weight;
+                return static_cast<uint32_t>((upper * (256 - ty.weight) + lower * ty.weight + (1 << 15)) >> 16);
+            };
+            dst[x] = mix(a) << 24 | mix(r) << 16 | mix(g) << 8 | mix(b);
+        }
     }
     SDL_FreeSurface(s);
-    if (!full || width == fullWidth)
-        return full;
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, fit.height, 32, kSurfaceFormat);
-    SDL_Rect middle{(fullWidth - width) / 2, 0, width, fit.height};
-    SDL_SetSurfaceBlendMode(full, SDL_BLENDMODE_NONE);
-    if (out && SDL_BlitSurface(full, &middle, out, nullptr) != 0) {
-        SDL_FreeSurface(out);
-        out = nullptr;
-    }
-    SDL_FreeSurface(full);
     return out;
 }
 

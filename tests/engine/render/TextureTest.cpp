@@ -310,3 +310,40 @@ TEST_F(TextureTest, PictureSizeIsReadFromThePngHeaderOrRefused)
     }
     EXPECT_FALSE(Texture::readPictureSize((dir / "none.png").string(), w, h, &error));
 }
+
+// A fitted picture drawn 1:1 shows what the GPU shows when it draws the whole
+// picture scaled and centred: the same texels, at the same places.
+TEST_F(TextureTest, AFittedPictureDrawnOneToOneLooksAsTheWholePictureScaledByTheRenderer)
+{
+    if (!frame.isAccelerated())
+        GTEST_SKIP() << "the reference is a GPU's sampling";
+    uint32_t seed = 12345;
+    writePNG("noise.png", 41, 12, [&seed](int, int) {
+        seed = seed * 1664525u + 1013904223u;
+        return 0xFF000000u | (seed >> 8);
+    });
+    // 30.75 wide once scaled by 0.75: the middle 20 are kept, 5.375 cut off each side.
+    Texture* fitted = TextureCache::getInstance().addImage("noise.png", {9, 20});
+    ASSERT_NE(fitted, nullptr);
+    auto shot = [&](RefPtr<Sprite> sprite, float scale) {
+        auto scene = Scene::create();
+        sprite->setScale(scale);
+        sprite->setPosition(100, 100.5f); // every edge on a pixel's edge
+        sprite->setBlendFunc(BlendFunc::DISABLE);
+        scene->addChild(sprite);
+        drawFrame(*scene);
+        std::vector<uint32_t> px;
+        for (int y = kH - 105; y < kH - 96; ++y) // rows 96 to 104, y up
+            for (int x = 90; x < 110; ++x)
+                px.push_back(pixel(x, y));
+        return px;
+    };
+    const std::vector<uint32_t> whole = shot(Sprite::create("noise.png"), 0.75f);
+    const std::vector<uint32_t> cut = shot(Sprite::createWithTexture(fitted), 1);
+    ASSERT_EQ(whole.size(), cut.size());
+    int worst = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+        for (int shift : {0, 8, 16})
+            worst = std::max(worst, std::abs(int((whole[i] >> shift) & 0xFF) - int((cut[i] >> shift) & 0xFF)));
+    EXPECT_LE(worst, 2);
+}
