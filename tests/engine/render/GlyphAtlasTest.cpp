@@ -255,3 +255,49 @@ TEST_F(GlyphAtlasTest, LabelsLayOutAgainWhenTheAtlasDropsItsPages)
         lit += red(pixel(x, kH - 120)) > 100;
     EXPECT_GT(lit, 5);
 }
+
+// Once a renderer holds a page its CPU copy goes: glyphs added later go
+// straight to the renderer, and a new renderer gets the page read back from
+// the old one before it goes. Every way, labels look the same.
+TEST_F(GlyphAtlasTest, PagesLiveOnTheRendererAndComeBackForANewOne)
+{
+    auto capture = [&] {
+        std::vector<uint32_t> px;
+        for (int y = 20; y < 200; ++y)
+            for (int x = 80; x < 300; ++x)
+                px.push_back(pixel(x, y));
+        return px;
+    };
+    auto first = make("20km/25km");
+    auto later = make("$Q");
+    ASSERT_TRUE(first && later);
+    first->setPosition(150, 60);
+    later->setPosition(220, 160);
+    auto scene = Scene::create();
+    scene->addChild(first);
+    scene->addChild(later);
+    drawFrame(*scene);
+    const std::vector<uint32_t> reference = capture();
+    int lit = 0;
+    for (uint32_t p : reference)
+        lit += (p & 0xFFFFFF) != 0;
+    ASSERT_GT(lit, 50);
+
+    GlyphAtlas& atlas = GlyphAtlas::getInstance();
+    atlas.reset();
+    later->setVisible(false);
+    drawFrame(*scene); // the first label's glyphs reach the renderer
+    Texture* page = atlas.getPage(0);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->getCpuByteSize(), 0u);
+    EXPECT_GT(page->getDeviceByteSize(), 0u);
+    later->setString("$Q"); // new glyphs, the copy gone
+    later->setVisible(true);
+    drawFrame(*scene);
+    EXPECT_EQ(page->getCpuByteSize(), 0u);
+    EXPECT_TRUE(capture() == reference) << "glyphs written straight to the renderer";
+
+    makeRenderer(); // the old one goes first
+    drawFrame(*scene);
+    EXPECT_TRUE(capture() == reference) << "the page read back for a new renderer";
+}
