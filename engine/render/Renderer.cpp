@@ -313,6 +313,9 @@ bool Renderer::addUncovered(const Texture& texture, const AlphaCoverage& coverag
 
     const int c0 = static_cast<int>(std::floor(tx0 / C)), c1 = static_cast<int>(std::ceil(tx1 / C));
     const int r0 = static_cast<int>(std::floor(ty0 / C)), r1 = static_cast<int>(std::ceil(ty1 / C));
+    constexpr int kMaxRuns = 64; // runs in a row of 128 cells (4096 texels) at most
+    if (c1 - c0 > 2 * kMaxRuns)
+        return false;
     // Cell boundaries on the target and in the picture; the outer ones are the quad's own.
     auto xAt = [&](int k) { return k == c0 ? X0 : k == c1 ? X1 : X0 + (X1 - X0) * ((k * C - tx0) / (tx1 - tx0)); };
     auto uAt = [&](int k) { return k == c0 ? uL : k == c1 ? uR : static_cast<float>(k * C) / W; };
@@ -330,36 +333,43 @@ bool Renderer::addUncovered(const Texture& texture, const AlphaCoverage& coverag
         for (int k : kQuadIndices)
             m_indices.push_back(first + k);
     };
-    // Rows with no clear cell go as one band, so an opaque stretch stays one quad.
-    int band = -1; // first row of the band being gathered
+    // A run goes on down while the rows below have the very same run, so a
+    // blob or an opaque stretch is one quad (fewer triangles to set up).
+    struct Run {
+        int a, b, top; // cells [a, b) of rows [top, ...)
+    };
+    Run open[kMaxRuns], next[kMaxRuns];
+    int opened = 0;
     bool leftOut = false;
     for (int r = r0; r < r1; ++r) {
-        bool full = true;
-        for (int a = c0; full && a < c1; ++a)
-            full = !coverage.isClear(a, r);
-        if (full) {
-            if (band < 0)
-                band = r;
-            continue;
-        }
-        if (band >= 0)
-            add(c0, c1, band, r);
-        band = -1;
-        leftOut = true;
+        int count = 0, kept = 0;
         for (int a = c0; a < c1;) {
             if (coverage.isClear(a, r)) {
+                leftOut = true;
                 ++a;
                 continue;
             }
             int b = a + 1;
             while (b < c1 && !coverage.isClear(b, r))
                 ++b;
-            add(a, b, r, r + 1);
+            // Both lists run left to right: the open run it continues is at or after `kept`.
+            while (kept < opened && open[kept].a < a) {
+                add(open[kept].a, open[kept].b, open[kept].top, r);
+                ++kept;
+            }
+            if (kept < opened && open[kept].a == a && open[kept].b == b)
+                next[count++] = open[kept++];
+            else
+                next[count++] = Run{a, b, r};
             a = b;
         }
+        for (; kept < opened; ++kept)
+            add(open[kept].a, open[kept].b, open[kept].top, r);
+        std::copy(next, next + count, open);
+        opened = count;
     }
-    if (band >= 0)
-        add(c0, c1, band, r1);
+    for (int i = 0; i < opened; ++i)
+        add(open[i].a, open[i].b, open[i].top, r1);
     if (leftOut)
         ++m_stats.trimmedQuads;
     return true;

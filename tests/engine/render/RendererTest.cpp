@@ -340,13 +340,15 @@ TEST_F(RendererTest, ClipKeepsDrawingInsideItsRectangle)
 TEST_F(RendererTest, LargeQuadsLeaveOutTheClearPartsOfTheirPictureAndLookTheSame)
 {
     // Transparent black, an opaque red block from texel 64 (the first of a
-    // cell: its neighbour's margin must see it) and a half-transparent blue
-    // band across several cells.
+    // cell: its neighbour's margin must see it), a half-transparent blue band
+    // across several cells and a green step that widens a row of cells down.
     writePNG("clouds.png", 512, 256, [](int x, int y) {
         if (x >= 64 && x < 96 && y >= 32 && y < 64)
             return 0xFFFF0000u;
         if (x >= 150 && x < 420 && y >= 100 && y < 140)
             return 0x800000FFu;
+        if (x >= 256 && ((y >= 160 && y < 224 && x < 320) || (y >= 224 && x < 400)))
+            return 0xFF00FF00u;
         return 0u;
     });
     Texture* clouds = TextureCache::getInstance().addImage("clouds.png");
