@@ -27,6 +27,22 @@ std::string sheetPlist(const std::string& frame, const std::string& texture)
            texture + "</string></dict></dict></plist>";
 }
 
+// A scene with one sprite of a frame at (20, 20).
+RefPtr<Scene> sceneShowing(const std::string& frame)
+{
+    auto scene = Scene::create();
+    auto sprite = Sprite::createWithSpriteFrameName(frame);
+    sprite->setPosition(20, 20);
+    scene->addChild(sprite);
+    return scene;
+}
+
+void waitForPrefetches()
+{
+    for (int i = 0; i < 20000 && Texture::isAnyPrefetching(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 size_t threadsOfThisProcess()
 {
     size_t n = 0;
@@ -444,10 +460,7 @@ TEST_F(AssetLoaderTest, ASheetForLaterIsDecodedOnlyWhenFirstDrawn)
     EXPECT_EQ(later->getPixelsHigh(), 8);
     EXPECT_EQ(timesRead("later.png"), 1) << "only its header";
 
-    auto scene = Scene::create();
-    auto sprite = Sprite::createWithSpriteFrameName("later.png");
-    sprite->setPosition(20, 20);
-    scene->addChild(sprite);
+    RefPtr<Scene> scene = sceneShowing("later.png");
     drawFrame(*scene);
     EXPECT_EQ(pixel(20, kH - 20) & 0xFFFFFF, 0x336699u);
     EXPECT_EQ(timesRead("later.png"), 2);
@@ -470,8 +483,7 @@ TEST_F(AssetLoaderTest, APrefetchedPictureIsDecodedAwayFromTheMainThreadAndCanBe
     ASSERT_FALSE(later->hasPixels());
     later->prefetchPixels();
     EXPECT_TRUE(later->hasPixels());
-    for (int i = 0; i < 20000 && Texture::isAnyPrefetching(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitForPrefetches();
     ASSERT_FALSE(Texture::isAnyPrefetching());
     EXPECT_EQ(timesRead("later.png"), 2);
     EXPECT_FALSE(readers("later.png").count(m_main));
@@ -479,10 +491,7 @@ TEST_F(AssetLoaderTest, APrefetchedPictureIsDecodedAwayFromTheMainThreadAndCanBe
     later->prefetchPixels(); // held already: nothing more
     EXPECT_EQ(timesRead("later.png"), 2);
 
-    auto scene = Scene::create();
-    auto sprite = Sprite::createWithSpriteFrameName("later.png");
-    sprite->setPosition(20, 20);
-    scene->addChild(sprite);
+    RefPtr<Scene> scene = sceneShowing("later.png");
     drawFrame(*scene);
     EXPECT_EQ(pixel(20, kH - 20) & 0xFFFFFF, 0x336699u);
     EXPECT_EQ(timesRead("later.png"), 2) << "not decoded a second time";
@@ -528,8 +537,7 @@ TEST_F(AssetLoaderTest, APictureForLaterThatCannotBeDecodedIsDrawnAsNothingAndSa
         Texture* later = SpriteFrameCache::getInstance().getSpriteFrameByName("later.png")->getTexture();
         if (c.ahead) {
             later->prefetchPixels();
-            for (int i = 0; i < 20000 && Texture::isAnyPrefetching(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            waitForPrefetches();
         }
         const size_t linesBefore = lines().size();
 
