@@ -110,8 +110,6 @@ bool GlyphAtlas::addPage()
     page->markDirty();
     page->setWhiteRect(Rect(0, 0, kWhiteSize, kWhiteSize));
     page->setName("glyph atlas page " + std::to_string(m_pages.size() + 1));
-    // The renderers hold the glyphs; a renderer to come reads them back from one.
-    page->setHeldByRenderer(true);
     m_pages.push_back(page);
     log(LogLevel::Info, "Label: glyph atlas page %zu of %d (%dx%d) opened after %zu glyphs", m_pages.size(), m_maxPages,
         m_pageSize, m_pageSize, m_glyphs.size());
@@ -166,17 +164,18 @@ const AtlasGlyph& GlyphAtlas::glyph(GlyphFace& face, uint32_t index)
         int x = 0, y = 0;
         Texture* page = nullptr;
         if (place(cw, ch, x, y, page)) {
-            // The cell with its clear rim, written where the page's pixels are.
-            m_cell.assign(static_cast<size_t>(cw) * static_cast<size_t>(ch), kClear);
+            SDL_Surface* s = page->getSurface();
             for (int r = 0; r < g.rows; ++r) {
                 const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
-                uint32_t* dst = m_cell.data() + static_cast<ptrdiff_t>(kGlyphRim + r) * cw + kGlyphRim;
+                auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
+                                                        static_cast<ptrdiff_t>(y + kGlyphRim + r) * s->pitch) +
+                            x + kGlyphRim;
                 for (int c = 0; c < g.width; ++c) {
                     const uint32_t a = grey ? src[c] : ((src[c / 8] >> (7 - c % 8)) & 1) * 255u;
                     dst[c] = (a << 24) | 0xFFFFFFu;
                 }
             }
-            page->writePixels(SDL_Rect{x, y, cw, ch}, m_cell.data(), cw * 4);
+            page->markDirty(SDL_Rect{x, y, cw, ch});
             const float size = static_cast<float>(m_pageSize);
             g.page = page;
             g.uv = Rect(x / size, y / size, cw / size, ch / size);

@@ -115,8 +115,7 @@ private:
     std::vector<RefPtr<Texture>> m_pages;
     // Shelf packing on the last page: the current row's top, height and end.
     int m_shelfY = 0, m_shelfH = 0, m_shelfX = 0;
-    bool m_full = false;          // said once
-    std::vector<uint32_t> m_cell; // a glyph's pixels on their way to its page
+    bool m_full = false; // said once
 };
 
 } // namespace engine

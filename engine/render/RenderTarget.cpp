@@ -139,23 +139,15 @@ void RenderTarget::finish()
         return;
     }
     m_renderer->flush();
-    if (m_texture->isOnlyOn(m_host) && !m_software) {
-        // Only this renderer shows it: the picture stays there alone, and is
-        // read back only when wanted (a renderer to come, or this one going).
-        SDL_SetRenderTarget(m_host, m_hostPrevious);
-        m_texture->keepOnlyOn(m_host);
-    } else {
-        SDL_Surface* copy = m_texture->getSurface();
-        const bool read =
-            copy && SDL_RenderReadPixels(m_host, nullptr, SDL_PIXELFORMAT_ARGB8888, copy->pixels, copy->pitch) == 0;
-        if (!read)
-            log(LogLevel::Warn, "RenderTarget: cannot read the picture back: %s", SDL_GetError());
-        SDL_SetRenderTarget(m_host, m_hostPrevious);
-        if (read)
-            m_texture->markDrawnBy(m_host);
-        else
-            m_texture->markDirty(); // the renderer shows the old copy again, as every other one does
-    }
+    SDL_Surface* copy = m_texture->getSurface();
+    const bool read = SDL_RenderReadPixels(m_host, nullptr, SDL_PIXELFORMAT_ARGB8888, copy->pixels, copy->pitch) == 0;
+    if (!read)
+        log(LogLevel::Warn, "RenderTarget: cannot read the picture back: %s", SDL_GetError());
+    SDL_SetRenderTarget(m_host, m_hostPrevious);
+    if (read)
+        m_texture->markDrawnBy(m_host);
+    else
+        m_texture->markDirty(); // the renderer shows the old copy again, as every other one does
     m_renderer.reset();
     m_host = nullptr;
     m_hostPrevious = nullptr;

@@ -11,10 +11,9 @@
 namespace engine {
 
 // An off-screen picture to draw nodes into. It draws with the game's renderer
-// (the director's) into its texture; while no other renderer shows it, that
-// renderer alone holds the result (read back when another renderer needs it
-// or that one goes away), else it is read back into the texture's CPU copy at
-// once. Before any renderer exists, or where the renderer cannot draw into
+// (the director's) into its texture, and reads the result back into the
+// texture's CPU copy, which brings the picture back when that renderer goes
+// away. Before any renderer exists, or where the renderer cannot draw into
 // textures, it renders in software into the CPU copy instead. One design unit
 // is one pixel of the target, y up from its bottom-left corner. In the scene
 // it shows its texture like a sprite.

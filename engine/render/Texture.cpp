@@ -625,9 +625,8 @@ Texture::Device* Texture::deviceFor(SDL_Renderer* renderer)
 
 Texture::Device* Texture::makeDevice(SDL_Renderer* renderer, bool target)
 {
-    if (!m_surface && !takePending() && (m_file.empty() ? !readBack() : m_unreadable || !reload()))
+    if (!m_surface && !takePending() && (m_file.empty() || m_unreadable || !reload()))
         return nullptr;
-    target = target || m_heldByRenderer;
     const bool native = !target && m_format == PixelFormat::RGBA4444 && supportsNative4444(renderer);
     SDL_Texture* t =
         SDL_CreateTexture(renderer, native ? static_cast<Uint32>(SDL_PIXELFORMAT_ARGB4444) : kSurfaceFormat,
@@ -641,8 +640,8 @@ Texture::Device* Texture::makeDevice(SDL_Renderer* renderer, bool target)
         m_devices.push_back({renderer, t, 0, native, target});
         upload(m_devices.back(), true);
     }
-    // The file, or the renderer itself, can give the pixels again; the renderer keeps them meanwhile.
-    if ((!m_file.empty() || (m_heldByRenderer && t)) && m_surface) {
+    // The file can give the pixels again; the renderer keeps them meanwhile.
+    if (!m_file.empty() && m_surface) {
         SDL_FreeSurface(m_surface);
         m_surface = nullptr;
         m_dirty.clear();
@@ -662,17 +661,9 @@ SDL_Texture* Texture::getDeviceTexture(SDL_Renderer* renderer)
 
 SDL_Texture* Texture::getTargetTexture(SDL_Renderer* renderer)
 {
-    if (!m_file.empty())
+    if (!m_file.empty() || !m_surface)
         return nullptr;
     Device* d = deviceFor(renderer);
-    if (d && d->target && (d->version == m_version || m_surface)) {
-        if (d->version != m_version)
-            upload(*d, false);
-        return d->texture;
-    }
-    if (!m_surface && !readBack())
-        return nullptr;
-    d = deviceFor(renderer);
     if (d && !d->target) {
         SDL_DestroyTexture(d->texture);
         m_devices.erase(m_devices.begin() + (d - m_devices.data()));
@@ -683,69 +674,6 @@ SDL_Texture* Texture::getTargetTexture(SDL_Renderer* renderer)
     else if (d->version != m_version)
         upload(*d, false);
     return d ? d->texture : nullptr;
-}
-
-SDL_Surface* Texture::getSurface()
-{
-    if (!m_surface && m_file.empty())
-        readBack();
-    return m_surface;
-}
-
-void Texture::writePixels(const SDL_Rect& r, const void* pixels, int pitch)
-{
-    const auto* src = static_cast<const uint8_t*>(pixels);
-    if (m_surface) {
-        for (int y = 0; y < r.h; ++y)
-            std::memcpy(static_cast<uint8_t*>(m_surface->pixels) + static_cast<ptrdiff_t>(r.y + y) * m_surface->pitch +
-                            static_cast<ptrdiff_t>(r.x) * 4,
-                        src + static_cast<ptrdiff_t>(y) * pitch, static_cast<size_t>(r.w) * 4);
-        markDirty(r);
-        return;
-    }
-    m_coverage.reset();
-    ++m_version;
-    for (Device& d : m_devices) {
-        SDL_UpdateTexture(d.texture, &r, pixels, pitch);
-        d.version = m_version;
-    }
-}
-
-bool Texture::isOnlyOn(SDL_Renderer* renderer) const
-{
-    return m_devices.size() == 1 && m_devices[0].renderer == renderer && m_devices[0].target;
-}
-
-void Texture::keepOnlyOn(SDL_Renderer* renderer)
-{
-    if (!isOnlyOn(renderer) || !m_file.empty())
-        return;
-    markDrawnBy(renderer);
-    SDL_FreeSurface(m_surface);
-    m_surface = nullptr;
-    m_dirty.clear();
-}
-
-// The CPU copy of a picture made in memory, read back from a renderer's
-// target texture that is up to date; false when there is none.
-bool Texture::readBack()
-{
-    for (Device& d : m_devices) {
-        if (!d.target || d.version != m_version)
-            continue;
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, kSurfaceFormat);
-        SDL_Texture* previous = SDL_GetRenderTarget(d.renderer);
-        bool read = s && SDL_SetRenderTarget(d.renderer, d.texture) == 0 &&
-                    SDL_RenderReadPixels(d.renderer, nullptr, kSurfaceFormat, s->pixels, s->pitch) == 0;
-        SDL_SetRenderTarget(d.renderer, previous);
-        if (read) {
-            m_surface = s;
-            return true;
-        }
-        log(LogLevel::Warn, "Texture: cannot read %s back from the renderer: %s", m_name.c_str(), SDL_GetError());
-        SDL_FreeSurface(s);
-    }
-    return false;
 }
 
 void Texture::markDrawnBy(SDL_Renderer* renderer)
@@ -769,9 +697,6 @@ TextureMemory Texture::getMemoryInUse()
 void Texture::releaseDeviceTextures(SDL_Renderer* renderer)
 {
     for (Texture* tex : liveTextures()) {
-        // What only this renderer holds comes back first.
-        if (!tex->m_surface && tex->m_file.empty() && tex->isOnlyOn(renderer))
-            tex->readBack();
         auto& devs = tex->m_devices;
         for (auto it = devs.begin(); it != devs.end();) {
             if (it->renderer == renderer) {

@@ -46,9 +46,7 @@ struct TextureMemory {
 // A picture loaded from a file drops its copy once a renderer holds it and
 // decodes the file again for a renderer that has none (a new window, a
 // software render target); one made in memory keeps its copy, since nothing
-// else could bring it back when a renderer goes away, unless a renderer's
-// target texture holds it (render targets, glyph pages), which can be read
-// back first.
+// else could bring it back when a renderer goes away.
 // A picture from a file may also be made before its pixels are decoded
 // (createDeferred): they are decoded when a renderer first needs them, or
 // beforehand in the background (prefetchPixels). A file that cannot be decoded
@@ -136,11 +134,8 @@ public:
 
     // The CPU copy: ARGB4444 for RGBA4444 pictures; for RGBA8888 ones ARGB8888
     // (ABGR8888 when decoded so from a file). nullptr once a picture from a
-    // file is held by a renderer. A picture made in memory that only a
-    // renderer's target texture holds (see keepOnlyOn) is read back from it
-    // here, and keeps the copy from then on. Call markDirty() after writing
-    // into it.
-    SDL_Surface* getSurface();
+    // file is held by a renderer. Call markDirty() after writing into it.
+    SDL_Surface* getSurface() const { return m_surface; }
     // The pixels changed (all of them, or one region in pixels).
     void markDirty();
     void markDirty(const SDL_Rect& region);
@@ -156,20 +151,6 @@ public:
     // The renderer drew into its target texture and the CPU copy was read
     // back from it: only the other renderers need the new pixels.
     void markDrawnBy(SDL_Renderer* renderer);
-    // A picture made in memory that renderers may hold alone (glyph pages):
-    // their textures are made so that they can be read back, and the CPU copy
-    // goes once one of them holds the pixels.
-    void setHeldByRenderer(bool on) { m_heldByRenderer = on; }
-    // Writes ARGB8888 pixels (`pitch` bytes a row) into a region: into the CPU
-    // copy when there is one, else straight into every renderer's texture.
-    void writePixels(const SDL_Rect& region, const void* pixels, int pitch);
-    // Whether this renderer's target texture is the only one there is.
-    bool isOnlyOn(SDL_Renderer* renderer) const;
-    // The renderer drew into its target texture, the only one there is: it
-    // alone holds the pixels from now on, and the CPU copy goes. They are read
-    // back from it when wanted again (getSurface, another renderer, or this
-    // one going away).
-    void keepOnlyOn(SDL_Renderer* renderer);
     // Every texture alive, summed.
     static TextureMemory getMemoryInUse();
     // A renderer is going away: every texture drops what it made for it.
@@ -195,7 +176,6 @@ private:
     bool reload();
     void findCoverage();
     bool takePending();
-    bool readBack();
     bool adopt(SDL_Surface* decoded);
 
     SDL_Surface* m_surface = nullptr;
@@ -204,7 +184,6 @@ private:
     ImageFit m_fit;
     int m_reloads = 0;
     bool m_unreadable = false;
-    bool m_heldByRenderer = false;
     bool m_decoded = false;                   // the file's pixels were in hand once
     std::shared_ptr<TextureDecode> m_pending; // a background decode of the file
     int m_width = 0, m_height = 0;

@@ -338,39 +338,6 @@ TEST_F(NodesTest, RenderTargetDrawsWithTheGamesRendererOrElseInSoftware)
     }
 }
 
-// Drawn by the game's renderer and shown only there, the picture is held by
-// that renderer alone; it comes back when that renderer goes, for the next.
-TEST_F(NodesTest, RenderTargetOnTheGamesRendererKeepsNoCopyYetOutlivesThatRenderer)
-{
-    writeSolidPNG("dot.png", 10, 10, 0xFFFF0000);
-    auto dot = Sprite::create("dot.png");
-    dot->setAnchorPoint({0, 0});
-    dot->setPosition(0, 10);
-    Director::getInstance().setRenderSink(renderer.get());
-    auto rt = RenderTarget::create(10, 20);
-    ASSERT_TRUE(rt);
-    rt->beginWithClear(Color4F(0, 0, 1, 1));
-    rt->drawNode(dot.get());
-    rt->end();
-    Director::getInstance().setRenderSink(nullptr);
-    Texture* picture = rt->getTexture();
-    EXPECT_EQ(picture->getCpuByteSize(), 0u);
-    EXPECT_GT(picture->getDeviceByteSize(), 0u);
-
-    auto shown = Sprite::createWithTexture(picture);
-    shown->setAnchorPoint({0, 0});
-    shown->setPosition(100, 100);
-    scene->addChild(shown);
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round == 0 ? "the renderer it was drawn with" : "a new renderer");
-        drawFrame(*scene);
-        EXPECT_EQ(pixel(105, kH - 100 - 18) & 0xFFFFFF, 0xFF0000u);
-        EXPECT_EQ(pixel(105, kH - 100 - 3) & 0xFFFFFF, 0x0000FFu);
-        makeRenderer(); // the old one goes first
-    }
-    EXPECT_EQ(pixelOf(picture, 5, 2), Color4B(255, 0, 0, 255));
-}
-
 TEST_F(NodesTest, RenderTargetKeepsTheClearAlphaAndIsUpright)
 {
     auto rt = RenderTarget::create(10, 20);
