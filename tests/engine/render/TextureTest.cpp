@@ -10,15 +10,28 @@ using namespace engine;
 
 class TextureTest : public RenderTest {};
 
+namespace {
+// A sheet of one frame, "f.png": the picture's top-left w x h pixels.
+std::string oneFramePlist(int w, int h, const std::string& picture)
+{
+    const std::string size = "{" + std::to_string(w) + "," + std::to_string(h) + "}";
+    return R"(<plist><dict><key>frames</key><dict>
+        <key>f.png</key><dict><key>textureRect</key><string>{{0,0},)" +
+           size + R"(}</string>
+        <key>spriteOffset</key><string>{0,0}</string><key>spriteSize</key><string>)" +
+           size + R"(</string>
+        <key>spriteSourceSize</key><string>)" +
+           size + R"(</string><key>textureRotated</key><false/></dict>
+        </dict><key>metadata</key><dict><key>format</key><integer>3</integer>
+        <key>textureFileName</key><string>)" +
+           picture + "</string></dict></dict></plist>";
+}
+} // namespace
+
 TEST_F(TextureTest, ContentSizeIsPixelSizeOverTheContentScaleFactor)
 {
     writeSolidPNG("pic.png", 200, 100, 0xFFFFFFFF);
-    writeFile("sheet.plist", R"(<plist><dict><key>frames</key><dict>
-        <key>f.png</key><dict><key>textureRect</key><string>{{0,0},{80,40}}</string>
-        <key>spriteOffset</key><string>{0,0}</string><key>spriteSize</key><string>{80,40}</string>
-        <key>spriteSourceSize</key><string>{80,40}</string><key>textureRotated</key><false/></dict>
-        </dict><key>metadata</key><dict><key>format</key><integer>3</integer>
-        <key>textureFileName</key><string>pic.png</string></dict></dict></plist>)");
+    writeFile("sheet.plist", oneFramePlist(80, 40, "pic.png"));
     for (float factor : {0.5f, 1.f, 1.25f, 2.f}) {
         SCOPED_TRACE(factor);
         TextureCache::getInstance().removeAllTextures();
@@ -136,12 +149,7 @@ TEST_F(TextureTest, MissingOrDamagedPictureGivesNothingAndALogLine)
 TEST_F(TextureTest, ASheetKeepsNoCpuCopyOnceARendererHoldsIt)
 {
     writeSolidPNG("p.png", 8, 4, 0xFF00FF00);
-    writeFile("p.plist", R"(<plist><dict><key>frames</key><dict>
-        <key>f.png</key><dict><key>textureRect</key><string>{{0,0},{8,4}}</string>
-        <key>spriteOffset</key><string>{0,0}</string><key>spriteSize</key><string>{8,4}</string>
-        <key>spriteSourceSize</key><string>{8,4}</string><key>textureRotated</key><false/></dict>
-        </dict><key>metadata</key><dict><key>format</key><integer>3</integer>
-        <key>textureFileName</key><string>p.png</string></dict></dict></plist>)");
+    writeFile("p.plist", oneFramePlist(8, 4, "p.png"));
     Texture::setDefaultPixelFormat(PixelFormat::RGBA4444);
     ASSERT_TRUE(SpriteFrameCache::getInstance().addSpriteFramesWithFile("p.plist"));
     Texture* sheet = TextureCache::getInstance().getTextureForKey("p.png");
